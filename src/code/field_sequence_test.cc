@@ -1,0 +1,324 @@
+#include "code/field_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "code/test_documents.h"
+#include "error/error.h"
+#include "model/invoice.h"
+#include "model/invoice_items.h"
+#include "model/pay.h"
+
+namespace zarnex::code {
+namespace {
+
+using testing::sequence_of;
+using Fields = std::vector<std::string>;
+
+class FieldSequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_error(); }
+};
+
+TEST_F(FieldSequenceTest, StringFields) {
+  FieldSequence s;
+  add_field(s, std::string_view("a\tb"));
+  add_field(s, std::string_view("a\nb"));
+  add_field(s, StringValue());
+  add_field(s, StringValue("x\t\ty"));
+  add_field(s, std::string_view());
+  add_empty(s);
+  EXPECT_EQ(s.fields, (Fields{"a b", "a\nb", "", "x  y", "", ""}));
+}
+
+TEST_F(FieldSequenceTest, NumberFields) {
+  FieldSequence s;
+  add_int(s, 0);
+  add_int(s, -5);
+  add_int(s, INT32_MIN);
+  add_optional_int(s, IntValue());
+  add_optional_int(s, IntValue(2049));
+  add_decimal(s, DecimalValue());
+  add_decimal(s, 1500.0);
+  add_decimal(s, 1500.5);
+  add_decimal(s, 0.005);
+  add_decimal(s, 1.0 / 3.0);
+  EXPECT_EQ(s.fields, (Fields{"0", "-5", "-2147483648", "", "2049", "", "1500",
+                              "1500.5", "0.005", "0.33333333"}));
+}
+
+TEST_F(FieldSequenceTest, DateFields) {
+  FieldSequence s;
+  add_date(s, StringValue("2015-01-31"));
+  add_date(s, StringValue("2015/01/31"));   // separators are not examined
+  add_date(s, StringValue("2015-1-31"));    // 9 bytes
+  add_date(s, StringValue("2015-01-311"));  // 11 bytes
+  add_date(s, StringValue());
+  EXPECT_EQ(s.fields, (Fields{"20150131", "20150131", "", "", ""}));
+}
+
+TEST_F(FieldSequenceTest, JoinAndTextLength) {
+  FieldSequence s;
+  EXPECT_EQ(text_length(s), 0u);
+  EXPECT_EQ(join(s), "");
+  add_empty(s);
+  EXPECT_EQ(text_length(s), 0u);
+  EXPECT_EQ(join(s), "");
+  s.fields = {"A", "", "B"};
+  EXPECT_EQ(text_length(s), 4u);
+  EXPECT_EQ(join(s), "A\t\tB");
+  s.fields = {"", ""};
+  EXPECT_EQ(text_length(s), 1u);
+  EXPECT_EQ(join(s), "\t");
+}
+
+TEST_F(FieldSequenceTest, Split) {
+  struct Case {
+    std::string_view text;
+    Fields fields;
+  };
+  const Case kCases[] = {
+      {"", {""}},
+      {"\t", {"", ""}},
+      {"A\tB\t", {"A", "B", ""}},
+      {"A\t\tB", {"A", "", "B"}},
+      {std::string_view("A\tB\0C\tD", 7), {"A", "B"}},  // ends at the NUL
+      {"a b\nc", {"a b\nc"}},
+  };
+  for (const Case& c : kCases) {
+    FieldSequence s;
+    split(s, c.text);
+    EXPECT_EQ(s.fields, c.fields) << c.text;
+    EXPECT_EQ(s.cursor, 0u);
+  }
+  FieldSequence s;
+  split(s, std::string_view());
+  EXPECT_EQ(s.fields, Fields{""});
+}
+
+TEST_F(FieldSequenceTest, NextFieldMovesCursorUntilTheEnd) {
+  FieldSequence s = sequence_of(0, {"A", ""});
+  EXPECT_EQ(next_field(s), StringValue("A"));
+  EXPECT_EQ(next_field(s), std::nullopt);  // empty field: absent, cursor moves
+  EXPECT_EQ(s.cursor, 2u);
+  EXPECT_EQ(next_field(s), std::nullopt);  // past the end: cursor stays
+  EXPECT_EQ(s.cursor, 2u);
+}
+
+TEST_F(FieldSequenceTest, LenientNumbers) {
+  FieldSequence s = sequence_of(0, {"12", "12x", "", "99999999999", "-3", "x",
+                                    "12.50", "12,5", "nan", "1e999", ""});
+  EXPECT_EQ(read_int(s, "A"), IntValue(12));
+  EXPECT_EQ(read_int(s, "A"), IntValue(0));  // malformed: present 0
+  EXPECT_EQ(read_int(s, "A"), std::nullopt);
+  EXPECT_EQ(read_int(s, "A"), IntValue(INT32_MAX));  // clamped
+  EXPECT_EQ(read_count(s, "A"), -3);
+  EXPECT_EQ(read_count(s, "A"), 0);
+  EXPECT_EQ(read_decimal(s, "A"), DecimalValue(12.5));
+  EXPECT_EQ(read_decimal(s, "A"), DecimalValue(0.0));  // C locale: no comma
+  DecimalValue nan = read_decimal(s, "A");
+  ASSERT_TRUE(nan.has_value());
+  EXPECT_TRUE(std::isnan(*nan));
+  EXPECT_EQ(read_decimal(s, "A"), DecimalValue(HUGE_VAL));
+  EXPECT_EQ(read_decimal(s, "A"), std::nullopt);
+  // Out of fields: absent, counts 0.
+  EXPECT_EQ(read_int(s, "A"), std::nullopt);
+  EXPECT_EQ(read_count(s, "A"), 0);
+  EXPECT_EQ(read_decimal(s, "A"), std::nullopt);
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(error_code(), 0);
+}
+
+TEST_F(FieldSequenceTest, Dates) {
+  FieldSequence s =
+      sequence_of(0, {"20150131", "2015013", "20150131X", "ABCDEFGH", ""});
+  EXPECT_EQ(read_date(s), StringValue("2015-01-31"));
+  EXPECT_EQ(read_date(s), std::nullopt);
+  EXPECT_EQ(read_date(s), StringValue("2015-01-31"));
+  EXPECT_EQ(read_date(s), StringValue("ABCD-EF-GH"));  // nothing examined
+  EXPECT_EQ(read_date(s), std::nullopt);
+  EXPECT_EQ(read_date(s), std::nullopt);
+}
+
+TEST_F(FieldSequenceTest, WriteNullDocument) {
+  FieldSequence s;
+  EXPECT_EQ(write_document(s, nullptr), -2);
+  EXPECT_EQ(error_text(), "ERROR_NULL_POINTER: Document cannot be NULL. ");
+  EXPECT_TRUE(s.fields.empty());
+}
+
+TEST_F(FieldSequenceTest, UnknownTypeBuildsNothing) {
+  FieldSequence s = sequence_of(3, {"A", "1"});
+  DocumentPtr document;
+  EXPECT_EQ(read_document(s, &document), 0);
+  EXPECT_EQ(document, nullptr);
+  EXPECT_EQ(document_validate(document.get()), -2);
+  EXPECT_EQ(error_text(), "ERROR_NULL_POINTER: Document cannot be null.  ");
+}
+
+// A count may announce far more entries than the sequence has fields; no
+// more entries are made than one beyond the fields that follow the count.
+TEST_F(FieldSequenceTest, CountsBoundedByRemainingFields) {
+  {
+    FieldSequence s = sequence_of(0, {"", "2000000000"});
+    DocumentPtr document;
+    ASSERT_EQ(read_document(s, &document), 0);
+    auto& pay = static_cast<Pay&>(*document);
+    EXPECT_EQ(count(pay.Payments), 1u);
+  }
+  {
+    // 12 fields after the count: at most 13 payments; the first payment
+    // takes all 12, the others are all-absent.
+    Fields fields = {"", "99999999999", "1", "5", "EUR", "", "", "", "", "",
+                     "", "0",           "0", "0"};
+    FieldSequence s = sequence_of(0, fields);
+    DocumentPtr document;
+    ASSERT_EQ(read_document(s, &document), 0);
+    auto& pay = static_cast<Pay&>(*document);
+    ASSERT_EQ(count(pay.Payments), 13u);
+    EXPECT_EQ(pay.Payments->get(0)->CurrencyCode, StringValue("EUR"));
+    EXPECT_EQ(pay.Payments->get(12)->PaymentOptions, std::nullopt);
+  }
+  {
+    // A bank account count inside a payment is bounded the same way.
+    Fields fields = {"", "1", "", "", "",           "",     "",
+                     "", "",  "", "", "2147483647", "IBAN1"};
+    FieldSequence s = sequence_of(0, fields);
+    DocumentPtr document;
+    ASSERT_EQ(read_document(s, &document), 0);
+    auto& pay = static_cast<Pay&>(*document);
+    const Payment& payment = *pay.Payments->get(0);
+    ASSERT_EQ(count(payment.BankAccounts), 2u);
+    EXPECT_EQ(payment.BankAccounts->get(0)->IBAN, StringValue("IBAN1"));
+  }
+  {
+    Fields fields(36, "");
+    fields.push_back("2000000000");
+    FieldSequence s = sequence_of(1, fields);
+    DocumentPtr document;
+    ASSERT_EQ(read_document(s, &document), 0);
+    EXPECT_EQ(count(static_cast<Invoice&>(*document).TaxCategorySummaries), 1u);
+  }
+  {
+    FieldSequence s = sequence_of(2, {"F1", "1", "2000000000", "", ""});
+    DocumentPtr document;
+    ASSERT_EQ(read_document(s, &document), 0);
+    EXPECT_EQ(count(static_cast<InvoiceItems&>(*document).InvoiceLines), 3u);
+  }
+  {
+    // A count that fits the fields is used as read.
+    FieldSequence s = sequence_of(2, {"F1", "1", "2"});
+    DocumentPtr document;
+    ASSERT_EQ(read_document(s, &document), 0);
+    EXPECT_EQ(count(static_cast<InvoiceItems&>(*document).InvoiceLines), 1u);
+  }
+}
+
+// Field-sequence lines typed by a user: a malformed number is an error that
+// names the field, the first one wins, and no document is handed out.
+TEST_F(FieldSequenceTest, StrictReadingRefusesMalformedNumbers) {
+  auto pay_fields = [](std::string options, std::string amount) {
+    return Fields{"", "1", options, amount, "EUR", "",  "",
+                  "", "",  "",      "",     "0",   "0", "0"};
+  };
+  auto invoice_fields = [](int position, std::string text) {
+    Fields fields(40, "");
+    fields[36] = "0";
+    fields[static_cast<std::size_t>(position - 1)] = text;
+    return fields;
+  };
+  struct Case {
+    int type;
+    Fields fields;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {0, pay_fields("1", "12,50"),
+       "ERROR_INVALID_VALUE: Amount is a malformed number. "},
+      {0, pay_fields("1", "12x"),
+       "ERROR_INVALID_VALUE: Amount is a malformed number. "},
+      {0, pay_fields("1", "nan"),
+       "ERROR_INVALID_VALUE: Amount is a malformed number. "},
+      {0, pay_fields("1", "inf"),
+       "ERROR_INVALID_VALUE: Amount is a malformed number. "},
+      {0, pay_fields("1", "1e999"),
+       "ERROR_INVALID_VALUE: Amount is a malformed number. "},
+      // The first malformed number is reported, not the last.
+      {0, pay_fields("1x", "x"),
+       "ERROR_INVALID_VALUE: PaymentOptions is a malformed number. "},
+      {0, pay_fields("99999999999", "1"),
+       "ERROR_INVALID_VALUE: PaymentOptions is a malformed number. "},
+      {0,
+       {"", "99999999999"},
+       "ERROR_INVALID_VALUE: Payments is a malformed number. "},
+      {0,
+       {"", "1", "1", "1", "EUR", "", "", "", "", "", "", "1x"},
+       "ERROR_INVALID_VALUE: BankAccounts is a malformed number. "},
+      {0,
+       {"", "1", "1", "1", "EUR", "", "", "", "", "", "", "0", "y"},
+       "ERROR_INVALID_VALUE: StandingOrderExt is a malformed number. "},
+      {0,
+       {"", "1", "1", "1", "EUR", "", "", "", "", "", "", "0", "1", "x"},
+       "ERROR_INVALID_VALUE: Day is a malformed number. "},
+      {0,
+       {"", "1", "1", "1", "EUR", "", "", "", "", "", "", "0", "0", "1,0"},
+       "ERROR_INVALID_VALUE: DirectDebitExt is a malformed number. "},
+      {0,
+       {"",  "1", "6", "1", "EUR", "", "", "", "", "", "",     "0",
+        "0", "1", "",  "",  "",    "", "", "", "", "", "1.2.3"},
+       "ERROR_INVALID_VALUE: MaxAmount is a malformed number. "},
+      {1, invoice_fields(8, "1,5"),
+       "ERROR_INVALID_VALUE: CurrRate is a malformed number. "},
+      {1, invoice_fields(28, "3 lines"),
+       "ERROR_INVALID_VALUE: NumberOfInvoiceLines is a malformed number. "},
+      {1, invoice_fields(36, "ten"),
+       "ERROR_INVALID_VALUE: InvoicedQuantity is a malformed number. "},
+      {1, invoice_fields(37, "one"),
+       "ERROR_INVALID_VALUE: TaxCategorySummaries is a malformed number. "},
+      {1, invoice_fields(40, "1|2"),
+       "ERROR_INVALID_VALUE: PaymentMeans is a malformed number. "},
+      {2,
+       {"F1", "1", "1", "", "", "", "", "Pen", "", "", "", "10", "1.5", "0.3x",
+        "0.2"},
+       "ERROR_INVALID_VALUE: UnitPriceTaxAmount is a malformed number. "},
+      {2,
+       {"F1", "1", "-"},
+       "ERROR_INVALID_VALUE: InvoiceLines is a malformed number. "},
+  };
+  for (const Case& c : kCases) {
+    reset_error();
+    FieldSequence s = sequence_of(c.type, c.fields, /*strict=*/true);
+    DocumentPtr document;
+    EXPECT_EQ(read_document(s, &document), 4) << c.message;
+    EXPECT_EQ(document, nullptr) << c.message;
+    EXPECT_EQ(error_text(), c.message);
+  }
+}
+
+TEST_F(FieldSequenceTest, StrictReadingAcceptsWellFormedNumbers) {
+  Fields fields = {"", "1", "3", "-12.5e1", "EUR", "",     "",  "", "",
+                   "", "",  "0", "1",       " 7",  "2049", "w", "", "0"};
+  FieldSequence strict = sequence_of(0, fields, /*strict=*/true);
+  DocumentPtr document;
+  ASSERT_EQ(read_document(strict, &document), 0);
+  const Payment& payment = *static_cast<Pay&>(*document).Payments->get(0);
+  EXPECT_EQ(payment.Amount, DecimalValue(-125.0));
+  EXPECT_EQ(payment.StandingOrderExt->Day, IntValue(7));
+  EXPECT_EQ(error_code(), 0);
+
+  // The same malformed text that strict reading refuses is a present 0
+  // when reading leniently.
+  fields[3] = "12,50";
+  FieldSequence lenient = sequence_of(0, fields);
+  ASSERT_EQ(read_document(lenient, &document), 0);
+  EXPECT_EQ(static_cast<Pay&>(*document).Payments->get(0)->Amount,
+            DecimalValue(0.0));
+  EXPECT_EQ(error_code(), 0);
+}
+
+}  // namespace
+}  // namespace zarnex::code
