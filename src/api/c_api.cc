@@ -22,11 +22,37 @@ std::string_view view(const char* text, size_t length) {
   return text == nullptr ? std::string_view() : std::string_view(text, length);
 }
 
+// The subject of the calling thread's last failed call.
+thread_local std::string t_subject;
+
+// The values of the two interfaces' error codes are one list.
+static_assert(ZARNEX_ERROR_IO == static_cast<int>(zarnex::Error::kIo));
+static_assert(ZARNEX_ERROR_NULL_POINTER == static_cast<int>(zarnex::Error::kNullPointer));
+static_assert(ZARNEX_ERROR_ILLEGAL_ARGUMENT ==
+              static_cast<int>(zarnex::Error::kIllegalArgument));
+static_assert(ZARNEX_OK == static_cast<int>(zarnex::Error::kOk));
+static_assert(ZARNEX_ERROR_BASE32HEX == static_cast<int>(zarnex::Error::kBase32hex));
+static_assert(ZARNEX_ERROR_CHECKSUM == static_cast<int>(zarnex::Error::kChecksum));
+static_assert(ZARNEX_ERROR_COMPRESSION == static_cast<int>(zarnex::Error::kCompression));
+static_assert(ZARNEX_ERROR_INVALID_VALUE == static_cast<int>(zarnex::Error::kInvalidValue));
+static_assert(ZARNEX_ERROR_BAD_FORMAT == static_cast<int>(zarnex::Error::kBadFormat));
+static_assert(ZARNEX_ERROR_MAX_PRIORITY_REACHED ==
+              static_cast<int>(zarnex::Error::kMaxPriorityReached));
+static_assert(ZARNEX_ERROR_SEQUENCE_LIMIT_EXCEEDED ==
+              static_cast<int>(zarnex::Error::kSequenceLimitExceeded));
+static_assert(ZARNEX_ERROR_UNKNOWN_DOCUMENT ==
+              static_cast<int>(zarnex::Error::kUnknownDocument));
+static_assert(ZARNEX_ERROR_XML == static_cast<int>(zarnex::Error::kXml));
+static_assert(ZARNEX_ERROR_MISSING_LOGO == static_cast<int>(zarnex::Error::kMissingLogo));
+static_assert(ZARNEX_ERROR_QR == static_cast<int>(zarnex::Error::kQr));
+static_assert(ZARNEX_ERROR_STREAM == static_cast<int>(zarnex::Error::kStream));
+
 int hand_out(const zarnex::Result& result, char** output, char** error) {
   if (result.ok()) {
     if (output != nullptr) *output = copy_text(result.output);
-  } else if (error != nullptr) {
-    *error = copy_text(result.error);
+  } else {
+    t_subject = result.subject;
+    if (error != nullptr) *error = copy_text(result.error);
   }
   return result.status;
 }
@@ -48,6 +74,18 @@ int zarnex_encode_sequence(const char* line, size_t length, int with_invoice_id,
       error);
 }
 
+const char* zarnex_error_name(int status) { return zarnex::error_name(status); }
+
+const char* zarnex_error_subject(void) { return t_subject.c_str(); }
+
+int zarnex_validate_xml(const char* xml, size_t length, char** error) {
+  return hand_out(zarnex::validate_xml(view(xml, length)), nullptr, error);
+}
+
+int zarnex_validate_sequence(const char* line, size_t length, char** error) {
+  return hand_out(zarnex::validate_sequence(view(line, length)), nullptr, error);
+}
+
 int zarnex_decode(const char* code, size_t length, char** output, char** error) {
   return hand_out(zarnex::decode(view(code, length)), output, error);
 }
@@ -56,6 +94,7 @@ int zarnex_decode_header(const char* code, size_t length, int* type,
                          int* version, int* sub_kind, char** error) {
   zarnex::HeaderResult result = zarnex::decode_header(view(code, length));
   if (!result.ok()) {
+    t_subject = result.subject;
     if (error != nullptr) *error = copy_text(result.error);
     return result.status;
   }
