@@ -101,6 +101,8 @@ class ZARNEX_API TextBuffer {
   void append(char c) { *extend(1) = c; }
 
   std::size_t size() const { return size_; }
+  /// How many more bytes fit before the buffer has to grow.
+  std::size_t room() const { return capacity_ - size_; }
   bool empty() const { return size_ == 0; }
   const char* data() const { return data_.get(); }
   std::string_view view() const { return std::string_view(data(), size_); }

@@ -32,50 +32,52 @@ constexpr char kDigitPairs[] =
     "90919293949596979899";
 static_assert(sizeof kDigitPairs == 201);
 
-// 10^0 to 10^8.
-constexpr std::uint32_t kPowersOfTen[] = {1,      10,      100,
-                                          1000,   10000,   100000,
-                                          1000000, 10000000, 100000000};
-
-// The number of decimal digits of @a n, which is below 10^8, without a
-// branch: 1233 / 4096 is just above log10(2), so the bit length gives a
-// guess that is the count or one less, and one comparison settles which.
-int digit_count(std::uint32_t n) {
-  n |= 1;  // 0 has one digit, as 1 has
-  const int guess = (std::bit_width(n) * 1233) >> 12;
-  return guess + (n >= kPowersOfTen[guess] ? 1 : 0);
-}
-
-// The eight decimal digits of @a n (below 10^8, with leading zeros) as eight
-// characters in one word, the first digit in the byte that comes first in
-// memory.
-[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint32_t n) {
+// The eight decimal digits of @a n (below 10^8, with leading zeros) as the
+// numbers 0 to 9, one per byte of a word, the first digit in its lowest
+// byte. No division and no table: the two halves of four digits are split
+// into pairs and the pairs into digits in the lanes of one word, dividing by
+// 100 and by 10 with a multiplication and a shift each (x * 10486 >> 20 is
+// x / 100 for x below 43,699; x * 103 >> 10 is x / 10 below 179). No lane's
+// product reaches the lane above it.
+[[gnu::always_inline]] constexpr std::uint64_t digit_lanes(std::uint32_t n) {
   const std::uint32_t high = n / 10000;
-  const std::uint32_t low = n - high * 10000;
-  char digits[8];
-  std::memcpy(digits, kDigitPairs + 2 * (high / 100), 2);
-  std::memcpy(digits + 2, kDigitPairs + 2 * (high % 100), 2);
-  std::memcpy(digits + 4, kDigitPairs + 2 * (low / 100), 2);
-  std::memcpy(digits + 6, kDigitPairs + 2 * (low % 100), 2);
-  std::uint64_t word = 0;
-  std::memcpy(&word, digits, 8);
-  return word;
+  const std::uint64_t low = n - high * 10000;
+  std::uint64_t x = high | (low << 32);  // two 32-bit lanes of 4 digits
+  std::uint64_t y = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
+  x = ((x - y * 100) << 16) | y;  // four 16-bit lanes of 2 digits
+  y = ((x * 103) >> 10) & 0x000F000F000F000Fu;
+  return ((x - y * 10) << 8) | y;  // eight bytes of one digit
 }
+
+// Stores @a word at @a out with its lowest byte first, whatever the byte
+// order of the machine.
+[[gnu::always_inline]] inline void store_low_first(std::uint64_t word,
+                                                   char* out) {
+  if constexpr (std::endian::native == std::endian::big) {
+    word = ((word & 0x00000000000000FFu) << 56) |
+           ((word & 0x000000000000FF00u) << 40) |
+           ((word & 0x0000000000FF0000u) << 24) |
+           ((word & 0x00000000FF000000u) << 8) |
+           ((word & 0x000000FF00000000u) >> 8) |
+           ((word & 0x0000FF0000000000u) >> 24) |
+           ((word & 0x00FF000000000000u) >> 40) |
+           ((word & 0xFF00000000000000u) >> 56);
+  }
+  std::memcpy(out, &word, 8);
+}
+
+constexpr std::uint64_t kZeroCharacters = 0x3030303030303030u;  // "00000000"
 
 // Writes @a n (below 10^8) without leading zeros into 8 bytes at @a out and
 // returns the number of digits; the bytes after them are scratch. No branch
-// depends on the value: the leading zeros are shifted out of the word.
+// depends on the value: the leading zeros, the lowest bytes that hold 0,
+// are shifted out of the word (at most seven: 0 keeps one digit).
 [[gnu::always_inline]] inline int write_up_to_eight_digits(std::uint32_t n,
                                                           char* out) {
-  std::uint64_t word = eight_digits(n);
-  const int count = digit_count(n);
-  if constexpr (std::endian::native == std::endian::little) {
-    word >>= 8 * (8 - count);
-  } else {
-    word <<= 8 * (8 - count);
-  }
-  std::memcpy(out, &word, 8);
-  return count;
+  const std::uint64_t digits = digit_lanes(n);
+  const int zeros = std::countr_zero(digits | std::uint64_t{1} << 56) / 8;
+  store_low_first((digits | kZeroCharacters) >> (8 * zeros), out);
+  return 8 - zeros;
 }
 
 // Writes "." and the eight places of @a fraction (1 to 10^8 - 1) without
@@ -83,15 +85,11 @@ int digit_count(std::uint32_t n) {
 // written; the bytes after it are scratch.
 [[gnu::always_inline]] inline int write_places(std::uint32_t fraction,
                                               char* out) {
-  const std::uint64_t word = eight_digits(fraction);
+  const std::uint64_t digits = digit_lanes(fraction);
   out[0] = '.';
-  std::memcpy(out + 1, &word, 8);
-  // The trailing zeros are the last bytes in memory that hold '0'.
-  const std::uint64_t nonzero = word ^ 0x3030303030303030u;
-  const int zeros = (std::endian::native == std::endian::little
-                         ? std::countl_zero(nonzero)
-                         : std::countr_zero(nonzero)) / 8;
-  return 1 + 8 - zeros;
+  store_low_first(digits | kZeroCharacters, out + 1);
+  // The trailing zeros are the highest bytes that hold 0.
+  return 1 + 8 - std::countl_zero(digits) / 8;
 }
 
 #ifdef __SIZEOF_INT128__
@@ -496,6 +494,35 @@ bool parse_plain_decimal(std::string_view text, double* out, int* places) {
   if (fraction_digits != 0) value /= kExactPowersOfTen[fraction_digits];
   if (out != nullptr) *out = negative ? -value : value;
   if (places != nullptr) *places = static_cast<int>(fraction_digits);
+  return true;
+}
+
+// One pass, one branch per byte that is a digit: the digits of at most 15
+// bytes make an integer below 10^15, which a double holds exactly.
+bool parse_short_decimal(std::string_view text, double* out) {
+  if (text.empty() || text.size() > kShortDecimalText) return false;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const char* dot = nullptr;
+  std::uint64_t digits = 0;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit < 10) {
+      digits = digits * 10 + digit;
+    } else if (*p == '.' && dot == nullptr) {
+      dot = p;
+    } else {
+      return false;
+    }
+  }
+  std::size_t places = 0;
+  if (dot != nullptr) {
+    places = static_cast<std::size_t>(end - dot - 1);
+    // No digit before or after the dot, or more places than are written.
+    if (dot == text.data() || places == 0 || places > kWrittenPlaces)
+      return false;
+  }
+  *out = static_cast<double>(digits) / kExactPowersOfTen[places];
   return true;
 }
 

@@ -67,6 +67,16 @@ int parse_decimal(std::string_view text, double* out);
 /// parse_decimal decides those.
 bool parse_plain_decimal(std::string_view text, double* out, int* places);
 
+/// The longest text that parse_short_decimal() takes.
+inline constexpr std::size_t kShortDecimalText = 15;
+
+/// parse_plain_decimal() for the short texts of nearly every amount: at
+/// most kShortDecimalText bytes of digits without a sign, with at most one
+/// dot between them and at most kWrittenPlaces places ("805750.09",
+/// "56.5", "12"). False, storing nothing, for any other text;
+/// parse_plain_decimal decides those.
+bool parse_short_decimal(std::string_view text, double* out);
+
 /// The places of format_decimal's text of @a value (0 for integers,
 /// infinities and NaN), or kWrittenPlaces + 1 when its shortest text has
 /// more than kWrittenPlaces places. For the value of a decimal text read

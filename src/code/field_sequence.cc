@@ -12,6 +12,7 @@
 #include "base/number.h"
 #include "code/sequence_kinds.h"
 #include "error/error.h"
+#include "zarnex/text_buffer.hpp"
 
 namespace zarnex::code {
 namespace {
@@ -63,12 +64,76 @@ std::string_view take_field(FieldSequence& sequence) {
   return std::string_view(base + start, stop - start);
 }
 
-// A plain loop, which the compiler turns into vector code.
-std::uint32_t count_tabs(std::string_view text) {
-  std::uint32_t tabs = 0;
-  for (char c : text) tabs += c == kTab ? 1 : 0;
-  return tabs;
+// The end of a field sequence's text, the first NUL byte or the end of
+// @a text, and the number of TABs before it.
+struct TextScan {
+  std::size_t length;
+  std::uint32_t tabs;
+};
+
+#if defined(__SSE2__)
+// The sum of the sixteen byte lanes of @a lanes.
+std::uint32_t lane_sum(__m128i lanes) {
+  const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+  return static_cast<std::uint32_t>(
+      _mm_cvtsi128_si32(sums) +
+      _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
 }
+
+// Sixteen bytes at a time: each block's TABs are counted into byte lanes,
+// added up across the lanes every 255 blocks (before a lane could wrap) and
+// at the end. The block that holds the first NUL, or the bytes after the
+// last whole block copied into a zeroed block, count only their TABs before
+// it.
+TextScan scan_text(std::string_view text) {
+  const char* const p = text.data();
+  const std::size_t whole = text.size() & ~std::size_t{15};
+  constexpr std::size_t kBlocksPerSum = 255 * 16;
+  const __m128i tabs = _mm_set1_epi8(kTab);
+  const __m128i zero = _mm_setzero_si128();
+  std::uint32_t total = 0;
+  __m128i counts = zero;  // a found byte compares as -1 and is subtracted
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t stop =
+        whole - i > kBlocksPerSum ? i + kBlocksPerSum : whole;
+    for (; i < stop; i += 16) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) != 0) break;
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, tabs));
+    }
+    if (i != stop || i == whole) break;
+    total += lane_sum(counts);
+    counts = zero;
+  }
+  __m128i bytes;
+  if (i < whole) {
+    bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+  } else {
+    alignas(16) char last[16] = {};
+    zarnex::detail::copy_bytes(last, p + i, text.size() % 16);  // i is whole
+    bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(last));
+  }
+  // Some byte is a NUL: the first one, or the zeros after the text.
+  const int end = __builtin_ctz(
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))));
+  const __m128i before_end = _mm_cmplt_epi8(
+      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+      _mm_set1_epi8(static_cast<char>(end)));
+  counts = _mm_sub_epi8(
+      counts, _mm_and_si128(_mm_cmpeq_epi8(bytes, tabs), before_end));
+  return {i + static_cast<std::size_t>(end), total + lane_sum(counts)};
+}
+#else
+TextScan scan_text(std::string_view text) {
+  std::uint32_t tabs = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != '\0'; ++i)
+    tabs += text[i] == kTab ? 1 : 0;
+  return {i, tabs};
+}
+#endif
 
 }  // namespace
 
@@ -99,9 +164,10 @@ FieldList::const_iterator FieldList::begin() const {
 }
 
 void FieldList::append_split(std::string_view text) {
+  const TextScan scan = scan_text(text);
   if (size_ != 0) text_.push_back(kTab);
-  text_.append(text);
-  size_ += 1 + count_tabs(text);
+  text_.append(text.data(), scan.length);
+  size_ += 1 + scan.tabs;
 }
 
 bool operator==(const FieldList& list, const std::vector<std::string>& texts) {
@@ -206,9 +272,6 @@ int write_document(FieldSequence& sequence, const Document* document) {
 
 void split(FieldSequence& sequence, std::string_view text) {
   if (text.data() == nullptr) text = std::string_view();
-  // The text ends at its first NUL byte.
-  std::size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
   sequence.fields.append_split(text);
 }
 
@@ -216,6 +279,17 @@ void read_string(FieldSequence& sequence, StringValue& value) {
   const std::string_view text = take_field(sequence);
   if (text.empty()) {
     value.reset();
+    return;
+  }
+  // Most strings fit in the string's own bytes (kInPlace): such a string
+  // is built from a copy of a fixed length, which needs no call, and cut to
+  // its own; the fields after it (or the text's terminating NUL) make those
+  // bytes readable unless the string ends the text.
+  constexpr std::size_t kInPlace = 15;
+  const std::string& all = sequence.fields.text();
+  if (text.size() <= kInPlace &&
+      text.data() + kInPlace <= all.data() + all.size()) {
+    value.emplace(text.data(), kInPlace).resize(text.size());
   } else {
     value.emplace(text);
   }
@@ -275,9 +349,12 @@ std::string_view comma_as_dot(std::string_view text,
   return std::string_view(buffer, text.size());
 }
 
-DecimalValue read_decimal(FieldSequence& sequence, std::string_view name) {
-  const std::string_view text = take_field(sequence);
-  if (text.empty()) return std::nullopt;
+namespace {
+
+// read_decimal() of a text that parse_short_decimal() does not take.
+[[gnu::noinline]] DecimalValue read_other_decimal(FieldSequence& sequence,
+                                                  std::string_view text,
+                                                  std::string_view name) {
   double value = 0.0;
   // The plain form with eight places or fewer needs no rounding: the common
   // case, read without a second pass over the text.
@@ -294,6 +371,16 @@ DecimalValue read_decimal(FieldSequence& sequence, std::string_view name) {
   // be read back.
   note_malformed(sequence, name);
   return 0.0;
+}
+
+}  // namespace
+
+DecimalValue read_decimal(FieldSequence& sequence, std::string_view name) {
+  const std::string_view text = take_field(sequence);
+  if (text.empty()) return std::nullopt;
+  double value = 0.0;
+  if (parse_short_decimal(text, &value)) return value;
+  return read_other_decimal(sequence, text, name);
 }
 
 void read_date(FieldSequence& sequence, StringValue& value) {

@@ -70,7 +70,8 @@ class FieldList {
     if (size_++ != 0) text_.push_back('\t');
     return text_;
   }
-  /// Appends @a text cut at every TAB: n TABs give n + 1 more fields.
+  /// Appends @a text up to its first NUL byte (all of it when it holds
+  /// none), cut at every TAB: n TABs give n + 1 more fields.
   void append_split(std::string_view text);
   void reserve(std::size_t bytes) { text_.reserve(bytes); }
   /// Removes every field, keeping the buffer for the next ones.

@@ -84,9 +84,8 @@ unsigned special_mask(const char* p) {
   return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
 
-// One bit per byte of the sixteen at @a p: set for a byte to look at.
-unsigned suspect_mask(const char* p) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+// One bit per byte of @a bytes: set for a byte to look at.
+unsigned suspect_bits(__m128i bytes) {
   // Compared as signed bytes, 0x80..0xFF are below 0x20 too.
   const __m128i low_or_high = _mm_andnot_si128(
       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
@@ -97,6 +96,11 @@ unsigned suspect_mask(const char* p) {
       low_or_high,
       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')), angles));
   return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+// One bit per byte of the sixteen at @a p: set for a byte to look at.
+unsigned suspect_mask(const char* p) {
+  return suspect_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 #endif
 
@@ -161,57 +165,91 @@ bool is_special(char c) {
 // that XML carries. Returns false at the first that does not. Otherwise
 // returns true and sets @a first_special to the first byte to be written as
 // a reference, or to the text's size when there is none.
+#if defined(__SSE2__)
+// Sixteen bytes at a time, each kind of byte found by its top bits: 10xxxxxx
+// continues a character, 110xxxxx leads one of two bytes, 111xxxxx one of
+// three or four. A two-byte lead is a character when it is neither C0 nor C1
+// (overlong) and the byte after it continues it; a longer one is looked at
+// by character_length(), since its value decides (overlong forms,
+// surrogates, U+FFFE, U+FFFF, beyond U+10FFFF). A block is well-formed when
+// the continuation bytes are exactly those that its leads (and a lead at the
+// end of the block before) ask for, so a text of letters and marks costs a
+// few steps per sixteen bytes, not per character. ASCII bytes marked are
+// looked at one by one: a special byte, or a control byte that is refused.
+[[gnu::noinline]] bool check_marked(std::string_view text, std::size_t from,
+                                   std::size_t* first_special) {
+  const char* const p = text.data();
+  const std::size_t size = text.size();
+  std::size_t special = size;
+  // Bit k: byte k of the next block continues a character of this one.
+  std::uint32_t owed = 0;
+  for (std::size_t i = from; i < size; i += 16) {
+    __m128i bytes;
+    unsigned in_text = 0xFFFF;
+    if (size - i >= 16) {
+      bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    } else {
+      // Zero bytes after the text: no continuation bytes, and not looked at.
+      alignas(16) char last[16] = {};
+      copy_bytes(last, p + i, size - i);
+      bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(last));
+      in_text = (1u << (size - i)) - 1;
+    }
+    const auto top = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    if (unsigned ascii = suspect_bits(bytes) & ~top & in_text; ascii != 0) {
+      do {
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(ascii));
+        if (!is_special(p[at])) return false;  // a control byte
+        if (special == size) special = at;
+        ascii &= ascii - 1;
+      } while (ascii != 0);
+    }
+    if ((top | owed) == 0) continue;
+    const __m128i twice = _mm_add_epi8(bytes, bytes);  // bit 6 on top
+    const auto second = static_cast<unsigned>(_mm_movemask_epi8(twice));
+    const auto third = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_add_epi8(twice, twice)));  // bit 5 on top
+    const auto overlong = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(
+                                                static_cast<char>(0xFE))),
+                       _mm_set1_epi8(static_cast<char>(0xC0)))));
+    if (overlong != 0) return false;  // C0 or C1
+    const unsigned continuation = top & ~second;
+    const unsigned leads = top & second;
+    std::uint32_t expected = owed | (leads & ~third) << 1;
+    for (unsigned longer = leads & third; longer != 0; longer &= longer - 1) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctz(longer));
+      const std::size_t length = character_length(text, i + at);
+      if (length == 0) return false;
+      expected |= ((1u << (length - 1)) - 1) << (at + 1);
+    }
+    if (((expected ^ continuation) & 0xFFFF) != 0) return false;
+    owed = expected >> 16;
+  }
+  // A character cut off by the end of the text.
+  if (owed != 0) return false;
+  *first_special = special;
+  return true;
+}
+#else
 [[gnu::noinline]] bool check_marked(std::string_view text, std::size_t from,
                                    std::size_t* first_special) {
   const std::size_t size = text.size();
   *first_special = size;
-  auto look_at = [&](std::size_t at) {  // the length of its character, or 0
-    const std::size_t length = character_length(text, at);
-    if (length == 1 && *first_special == size && is_special(text[at]))
-      *first_special = at;
-    return length;
-  };
-#if defined(__SSE2__)
-  // Sixteen bytes at a time; within them, only the marked bytes are looked
-  // at, each once, and a character's continuation bytes are passed over.
-  const char* p = text.data();
-  std::size_t i = from;
-  while (i < size) {
-    const std::size_t n = size - i < 16 ? size - i : 16;
-    unsigned mask;
-    if (n == 16) {
-      mask = suspect_mask(p + i);
-    } else {
-      char chunk[16] = {};
-      copy_bytes(chunk, p + i, n);
-      mask = suspect_mask(chunk) & ((1u << n) - 1);
-    }
-    std::size_t next = i + n;  // where the next sixteen bytes start
-    while (mask != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-      const std::size_t length = look_at(at);
-      if (length == 0) return false;
-      if (at + length >= i + n) {  // the character ends these sixteen bytes
-        next = at + length;
-        break;
-      }
-      mask &= ~0u << (at + length - i);
-    }
-    i = next;
-  }
-#else
   for (std::size_t i = from; i < size;) {
     if (!kSuspect[static_cast<unsigned char>(text[i])]) {
       ++i;
       continue;
     }
-    const std::size_t length = look_at(i);
+    const std::size_t length = character_length(text, i);
     if (length == 0) return false;
+    if (length == 1 && *first_special == size && is_special(text[i]))
+      *first_special = i;
     i += length;
   }
-#endif
   return true;
 }
+#endif
 
 // One element written in place: the start tag's block, then the content (at
 // most the room asked for, written by the caller at content()), then the end
@@ -323,45 +361,55 @@ const DocumentStarts& document_starts() {
 
 }  // namespace
 
+namespace {
+
+// xml_write_string() of a text with a byte to look at, first at @a suspect,
+// or of any text when @a suspect is npos (it is looked for then).
+[[gnu::noinline]] void write_looked_at(XmlOut& out, const ElementTags& name,
+                                       std::string_view text,
+                                       std::size_t suspect) {
+  if (suspect == std::string_view::npos) suspect = next_suspect(text, 0);
+  std::size_t special = text.size();
+  if (suspect != text.size() && !check_marked(text, suspect, &special)) {
+    refuse(out, name);
+    return;
+  }
+  if (special == text.size()) {
+    append_element(out, name, text);
+    return;
+  }
+  write_escaped(out, name, text, special);
+}
+
+}  // namespace
+
 void xml_write_string(XmlOut& out, const ElementTags& name,
                       const StringValue& value) {
   if (is_blank(value)) return;
   const std::string_view text = *value;
-  std::size_t special = 0;
 #if defined(__SSE2__)
-  if (text.size() < 16) {
+  if (text.size() < 16 &&
+      out.room() >= 2 * ElementTags::kBlock + text.size()) {
     // Most texts are short and plain ASCII: such a text is written as it is
     // and looked at where it was written, in one look, since the end tag's
-    // block after it makes sixteen bytes there readable. One with other
-    // characters stays as written once they are checked.
+    // block after it makes sixteen bytes there readable. One with a byte to
+    // look at is taken back and written again once it is checked. The rare
+    // cases (and a buffer that must grow first) are out of line, so that
+    // this path calls nothing.
+    const std::size_t before = out.size();
     ElementInPlace element(out, name, text.size());
     char* const written = element.content();
     copy_bytes(written, text.data(), text.size());
     element.finish(written + text.size());
     const unsigned mask = suspect_mask(written) & ((1u << text.size()) - 1);
     if (mask == 0) return;
-    const bool writable = check_marked(
-        text, static_cast<std::size_t>(__builtin_ctz(mask)), &special);
-    if (writable && special == text.size()) return;
-    element.cancel();
-    if (!writable) {
-      refuse(out, name);
-      return;
-    }
-    write_escaped(out, name, text, special);
+    out.truncate(before);
+    write_looked_at(out, name, text,
+                    static_cast<std::size_t>(__builtin_ctz(mask)));
     return;
   }
 #endif
-  const std::size_t suspect = next_suspect(text, 0);
-  if (suspect != text.size() && !check_marked(text, suspect, &special)) {
-    refuse(out, name);
-    return;
-  }
-  if (suspect == text.size() || special == text.size()) {
-    append_element(out, name, text);
-    return;
-  }
-  write_escaped(out, name, text, special);
+  write_looked_at(out, name, text, std::string_view::npos);
 }
 
 void xml_write_int(XmlOut& out, const ElementTags& name,

@@ -46,6 +46,8 @@ class XmlOut {
   void append(char c) { text_.append(c); }
 
   std::size_t size() const { return text_.size(); }
+  /// How many more bytes extend() hands out without growing the buffer.
+  std::size_t room() const { return text_.room(); }
   /// The buffer's text so far: what it held before and what was written.
   std::string_view view() const { return text_.view(); }
   /// Takes back everything after the first @a size bytes of the buffer.
