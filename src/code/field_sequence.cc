@@ -12,7 +12,7 @@
 #include "base/number.h"
 #include "code/sequence_kinds.h"
 #include "error/error.h"
-#include "zarnex/text_buffer.hpp"
+#include "base/text_buffer.h"
 
 namespace zarnex::code {
 namespace {
