@@ -32,3 +32,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
+
+# The comma locales of the number tests, made once here: tests that make
+# them themselves at the same moment (ctest runs them in parallel) can trip
+# over each other's half-written locale and skip.
+if [ "${1:-}" != build ]; then
+  for source in de_DE ps_AF; do
+    if ! locale -a 2>/dev/null | grep -qix "$source.utf-\?8"; then
+      sudo_cmd=""
+      [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+      $sudo_cmd localedef -i "$source" -f UTF-8 "$source.UTF-8"
+    fi
+  done
+fi
