@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measures zarnex against the floor of its two dependencies and prints a
 # table: bulk encoding and decoding of generated documents (the tool and the
-# floor program in turn, several times, medians), peak memory of bulk
-# encoding for 1,000 and 100,000 lines, and the wall time of a one-document
-# run against empty programs. Builds everything in build-bench/ first.
+# floor program in turn, several times, medians), the same documents encoded
+# from and decoded to JSON lines, bulk runs on one and two threads, peak
+# memory of bulk encoding for 1,000 and 100,000 lines, and the wall time of a
+# one-document run against empty programs. Builds everything in build-bench/
+# first.
 #
 #   bench/run.sh            the whole measurement (a few minutes)
 #   bench/run.sh --smoke    build, then only a smoke run on a few documents
@@ -14,7 +16,8 @@
 # (1; 0 skips the instruction counts, which need valgrind), CPU (0): the
 # processor every timed run is pinned to, so that the tool and the floor
 # always run on the same one (on a virtual machine the processors can differ
-# by a fifth in speed); "none" leaves the runs unpinned.
+# by a fifth in speed); "none" leaves the runs unpinned. The runs with
+# --threads are never pinned: they compare one thread with two.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -61,6 +64,15 @@ if [ -s "$work/encode.err" ] || [ "$(wc -l < "$work/codes.txt")" -ne "$docs" ]; 
   head -5 "$work/encode.err" >&2
   exit 1
 fi
+# The same documents as JSON lines, as the tool writes them; they must give
+# the same codes, or the two paths would not do the same work.
+"$zarnex" --decode --lines --json < "$work/codes.txt" > "$work/docs.json"
+"$zarnex" --encode --lines --json < "$work/docs.json" > "$work/codes-json.txt" 2> "$work/encode.err"
+if [ -s "$work/encode.err" ] || ! cmp -s "$work/codes.txt" "$work/codes-json.txt"; then
+  echo "the JSON lines of the documents do not encode to their codes:" >&2
+  head -5 "$work/encode.err" >&2
+  exit 1
+fi
 
 pin=()
 pinned_cpu=${CPU:-0}
@@ -78,6 +90,7 @@ floor_run() {
 
 tool_enc_wall=() tool_enc_cpu=() floor_enc_wall=() floor_enc_cpu=()
 tool_dec_wall=() tool_dec_cpu=() floor_dec_wall=() floor_dec_cpu=()
+json_enc_wall=() json_enc_cpu=() json_dec_wall=() json_dec_cpu=()
 start_wall=() start_cpu=()
 for ((run = 1; run <= runs; ++run)); do
   echo "bulk run $run of $runs ..." >&2
@@ -85,13 +98,35 @@ for ((run = 1; run <= runs; ++run)); do
   tool_enc_wall+=("$wall") tool_enc_cpu+=("$cpu")
   read -r wall cpu < <(floor_run --encode "$work/docs.txt")
   floor_enc_wall+=("$wall") floor_enc_cpu+=("$cpu")
+  read -r wall _ cpu < <("${pin[@]}" "$spawn" 1 "$work/docs.json" /dev/null "$zarnex" --encode --lines --json)
+  json_enc_wall+=("$wall") json_enc_cpu+=("$cpu")
   read -r wall _ cpu < <("${pin[@]}" "$spawn" 1 "$work/codes.txt" /dev/null "$zarnex" --decode --lines)
   tool_dec_wall+=("$wall") tool_dec_cpu+=("$cpu")
   read -r wall cpu < <(floor_run --decode "$work/codes.txt")
   floor_dec_wall+=("$wall") floor_dec_cpu+=("$cpu")
+  read -r wall _ cpu < <("${pin[@]}" "$spawn" 1 "$work/codes.txt" /dev/null "$zarnex" --decode --lines --json)
+  json_dec_wall+=("$wall") json_dec_cpu+=("$cpu")
   # The tool's fixed cost: a bulk run without input (start-up and exit).
   read -r wall _ cpu < <("${pin[@]}" "$spawn" 50 /dev/null /dev/null "$zarnex" --decode --lines)
   start_wall+=("$wall") start_cpu+=("$cpu")
+done
+
+# Thread scaling: the tool without --threads, with --threads=1 and with
+# --threads=2 in turn, unpinned (two threads need two processors). The
+# measures are wall times: processor time adds up over the threads.
+thread_options=("" --threads=1 --threads=2)
+declare -A thread_wall=() thread_cpu=()
+for ((run = 1; run <= runs; ++run)); do
+  echo "thread run $run of $runs ..." >&2
+  for mode in encode decode; do
+    input=$work/docs.txt
+    [ "$mode" = encode ] || input=$work/codes.txt
+    for option in "${thread_options[@]}"; do
+      read -r wall _ cpu < <("$spawn" 1 "$input" /dev/null "$zarnex" "--$mode" --lines \
+        ${option:+"$option"})
+      thread_wall[$mode$option]+="$wall " thread_cpu[$mode$option]+="$cpu "
+    done
+  done
 done
 
 peak_kib() {  # peak_kib FILE: maximum resident set of a bulk encode
@@ -112,7 +147,7 @@ instructions() {  # instructions [valgrind options --] PROGRAM ARGUMENTS...
     awk '/ refs:/ { gsub(/,/, "", $NF); print $NF }'
 }
 ir_enc_tool="" ir_enc_floor="" ir_dec_tool="" ir_dec_floor=""
-ir_enc_loop="" ir_dec_loop=""
+ir_enc_loop="" ir_dec_loop="" ir_jenc_loop="" ir_jdec_loop=""
 if [ "${INSTRUCTIONS:-1}" != 0 ] && command -v valgrind > /dev/null; then
   echo "instruction counts ..." >&2
   head -1000 "$work/docs.txt" > "$work/docs-ir.txt"
@@ -125,6 +160,9 @@ if [ "${INSTRUCTIONS:-1}" != 0 ] && command -v valgrind > /dev/null; then
   tool_loop=(--collect-atstart=no "--toggle-collect=*run_lines*")
   ir_enc_loop=$(instructions "${tool_loop[@]}" "$zarnex" --encode --lines < "$work/docs-ir.txt")
   ir_dec_loop=$(instructions "${tool_loop[@]}" "$zarnex" --decode --lines < "$work/codes-ir.txt")
+  head -1000 "$work/docs.json" > "$work/docs-ir.json"
+  ir_jenc_loop=$(instructions "${tool_loop[@]}" "$zarnex" --encode --lines --json < "$work/docs-ir.json")
+  ir_jdec_loop=$(instructions "${tool_loop[@]}" "$zarnex" --decode --lines --json < "$work/codes-ir.txt")
 fi
 
 echo "one-document runs ..." >&2
@@ -197,6 +235,41 @@ fi
       printf "  encode: floor %.0f, zarnex bulk loop %.0f (ratio %.3f), whole process %.0f (ratio %.3f)\n", ef / 1000, el / 1000, ef / el, et / 1000, ef / et
       printf "  decode: floor %.0f, zarnex bulk loop %.0f (ratio %.3f), whole process %.0f (ratio %.3f)\n", df / 1000, dl / 1000, df / dl, dt / 1000, df / dt }'
   fi
+  echo
+  printf '%-26s %9s %9s %9s %9s\n' "JSON lines (pinned)" "wall s" "docs/s" "us/doc" "cpu s"
+  je=$(median "${json_enc_wall[@]}") jec=$(median "${json_enc_cpu[@]}")
+  jd=$(median "${json_dec_wall[@]}") jdc=$(median "${json_dec_cpu[@]}")
+  row "encode: zarnex --json" "$je" "$jec"
+  row "decode: zarnex --json" "$jd" "$jdc"
+  awk -v je="$je" -v te="$te" -v jec="$jec" -v tec="$tec" \
+    -v jd="$jd" -v td="$td" -v jdc="$jdc" -v tdc="$tdc" 'BEGIN {
+    printf "JSON / XML throughput: encode %.3f (cpu time %.3f; JSON at least as fast: %s),\n",
+      te / je, tec / jec, (te / je >= 1 ? "yes" : "NO")
+    printf "  decode %.3f (cpu time %.3f)\n", td / jd, tdc / jdc }'
+  if [ -n "$ir_jenc_loop" ]; then
+    awk -v el="$ir_enc_loop" -v dl="$ir_dec_loop" -v je="$ir_jenc_loop" -v jd="$ir_jdec_loop" 'BEGIN {
+      printf "instructions per document in the bulk loop: encode from JSON %.0f (XML %.0f, ratio %.3f),\n", je / 1000, el / 1000, el / je
+      printf "  decode to JSON %.0f (XML %.0f, ratio %.3f)\n", jd / 1000, dl / 1000, dl / jd }'
+  fi
+  echo
+  printf '%-26s %9s %9s %9s %9s\n' "threads (unpinned)" "wall s" "docs/s" "us/doc" "cpu s"
+  declare -A tw=()
+  for mode in encode decode; do
+    for option in "${thread_options[@]}"; do
+      # shellcheck disable=SC2086  # the lists of times
+      tw[$mode$option]=$(median ${thread_wall[$mode$option]})
+      # shellcheck disable=SC2086
+      row "$mode: ${option:-no option}" "${tw[$mode$option]}" "$(median ${thread_cpu[$mode$option]})"
+    done
+  done
+  awk -v e0="${tw[encode]}" -v e1="${tw[encode--threads=1]}" -v e2="${tw[encode--threads=2]}" \
+    -v d0="${tw[decode]}" -v d1="${tw[decode--threads=1]}" -v d2="${tw[decode--threads=2]}" 'BEGIN {
+    printf "scaling, 2 threads / 1 thread: encode %.3f (target 1.85), decode %.3f (target 1.6)\n",
+      e1 / e2, d1 / d2
+    within = e0 / e1 >= 0.98 && e0 / e1 <= 1.02 && d0 / d1 >= 0.98 && d0 / d1 <= 1.02
+    printf "--threads=1 / no option: encode %.3f, decode %.3f (within 2%%: %s)\n",
+      e0 / e1, d0 / d1, within ? "yes" : "NO" }'
+  echo "(throughput ratios, from the median wall times)"
   echo
   awk -v a="$peak_1k" -v b="$peak_100k" 'BEGIN {
     printf "peak memory, zarnex --encode --lines: 1,000 lines %d KiB, 100,000 lines %d KiB (x%.3f)\n", a, b, b / a }'
