@@ -17,7 +17,10 @@
 # processor every timed run is pinned to, so that the tool and the floor
 # always run on the same one (on a virtual machine the processors can differ
 # by a fifth in speed); "none" leaves the runs unpinned. The runs with
-# --threads are never pinned: they compare one thread with two.
+# --threads are never pinned: they compare one thread with two. REALTIME
+# (0; 1 needs root): every timed run at real-time priority (chrt -f 10), so
+# that builds and other work on the machine do not take its processors
+# away in the middle; a run with two threads on two processors needs both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -74,10 +77,18 @@ if [ -s "$work/encode.err" ] || ! cmp -s "$work/codes.txt" "$work/codes-json.txt
   exit 1
 fi
 
-pin=()
+rt=() priority=""
+if [ "${REALTIME:-0}" != 0 ]; then
+  if ! chrt -f 10 true 2> /dev/null; then
+    echo "REALTIME=1 needs chrt -f, which is not allowed here" >&2
+    exit 1
+  fi
+  rt=(chrt -f 10) priority=", real-time priority"
+fi
+pin=("${rt[@]}")
 pinned_cpu=${CPU:-0}
 if [ "$pinned_cpu" != none ] && command -v taskset > /dev/null; then
-  pin=(taskset -c "$pinned_cpu")
+  pin+=(taskset -c "$pinned_cpu")
 else
   pinned_cpu=none
 fi
@@ -122,7 +133,7 @@ for ((run = 1; run <= runs; ++run)); do
     input=$work/docs.txt
     [ "$mode" = encode ] || input=$work/codes.txt
     for option in "${thread_options[@]}"; do
-      read -r wall _ cpu < <("$spawn" 1 "$input" /dev/null "$zarnex" "--$mode" --lines \
+      read -r wall _ cpu < <("${rt[@]}" "$spawn" 1 "$input" /dev/null "$zarnex" "--$mode" --lines \
         ${option:+"$option"})
       thread_wall[$mode$option]+="$wall " thread_cpu[$mode$option]+="$cpu "
     done
@@ -199,8 +210,8 @@ fi
   printf 'machine: %s, %s CPUs; libxml2 %s, liblzma %s\n' "$cpu_model" "$(nproc)" \
     "$(dpkg-query -W -f='${Version}' libxml2 2>/dev/null || echo '?')" \
     "$(dpkg-query -W -f='${Version}' liblzma5 2>/dev/null || echo '?')"
-  printf 'load average: %s at the start, %s at the end; timed runs on CPU %s\n\n' \
-    "$load_start" "$(cut -d' ' -f1-3 /proc/loadavg)" "$pinned_cpu"
+  printf 'load average: %s at the start, %s at the end; timed runs on CPU %s%s\n\n' \
+    "$load_start" "$(cut -d' ' -f1-3 /proc/loadavg)" "$pinned_cpu" "$priority"
   printf '%-26s %9s %9s %9s %9s\n' "bulk (10k-line runs)" "wall s" "docs/s" "us/doc" "cpu s"
   row() {  # row NAME WALL CPU
     awk -v n="$1" -v w="$2" -v c="$3" -v d="$docs" \
