@@ -124,8 +124,20 @@ done
 
 # Thread scaling: the tool without --threads, with --threads=1 and with
 # --threads=2 in turn, unpinned (two threads need two processors). The
-# measures are wall times: processor time adds up over the threads.
-thread_options=("" --threads=1 --threads=2)
+# measures are wall times: processor time adds up over the threads. Beside
+# them, what two processors give at best: two one-thread processes at once,
+# each on half of the lines, started and reaped by one shell (whose start-up
+# the time includes).
+thread_options=("" --threads=1 --threads=2 halves)
+half=$((docs / 2))
+for name in docs codes; do
+  head -n "$half" "$work/$name.txt" > "$work/$name-a.txt"
+  tail -n +"$((half + 1))" "$work/$name.txt" > "$work/$name-b.txt"
+done
+# shellcheck disable=SC2016  # expanded by the shell it is given to
+both='"$0" "$1" --lines < "$2" > /dev/null & first=$!
+"$0" "$1" --lines < "$3" > /dev/null || exit 1
+wait "$first"'
 declare -A thread_wall=() thread_cpu=()
 for ((run = 1; run <= runs; ++run)); do
   echo "thread run $run of $runs ..." >&2
@@ -133,8 +145,13 @@ for ((run = 1; run <= runs; ++run)); do
     input=$work/docs.txt
     [ "$mode" = encode ] || input=$work/codes.txt
     for option in "${thread_options[@]}"; do
-      read -r wall _ cpu < <("${rt[@]}" "$spawn" 1 "$input" /dev/null "$zarnex" "--$mode" --lines \
-        ${option:+"$option"})
+      if [ "$option" = halves ]; then
+        read -r wall _ cpu < <("${rt[@]}" "$spawn" 1 /dev/null /dev/null /bin/sh -c "$both" \
+          "$zarnex" "--$mode" "${input%.txt}-a.txt" "${input%.txt}-b.txt")
+      else
+        read -r wall _ cpu < <("${rt[@]}" "$spawn" 1 "$input" /dev/null "$zarnex" "--$mode" --lines \
+          ${option:+"$option"})
+      fi
       thread_wall[$mode$option]+="$wall " thread_cpu[$mode$option]+="$cpu "
     done
   done
@@ -270,13 +287,19 @@ fi
       # shellcheck disable=SC2086  # the lists of times
       tw[$mode$option]=$(median ${thread_wall[$mode$option]})
       # shellcheck disable=SC2086
-      row "$mode: ${option:-no option}" "${tw[$mode$option]}" "$(median ${thread_cpu[$mode$option]})"
+      name="$mode: ${option:-no option}"
+      [ "$option" != halves ] || name="$mode: 2 processes, halves"
+      # shellcheck disable=SC2086
+      row "$name" "${tw[$mode$option]}" "$(median ${thread_cpu[$mode$option]})"
     done
   done
   awk -v e0="${tw[encode]}" -v e1="${tw[encode--threads=1]}" -v e2="${tw[encode--threads=2]}" \
-    -v d0="${tw[decode]}" -v d1="${tw[decode--threads=1]}" -v d2="${tw[decode--threads=2]}" 'BEGIN {
+    -v d0="${tw[decode]}" -v d1="${tw[decode--threads=1]}" -v d2="${tw[decode--threads=2]}" \
+    -v eh="${tw[encodehalves]}" -v dh="${tw[decodehalves]}" 'BEGIN {
     printf "scaling, 2 threads / 1 thread: encode %.3f (target 1.85), decode %.3f (target 1.6)\n",
       e1 / e2, d1 / d2
+    printf "two processes on the halves / 1 thread: encode %.3f, decode %.3f;\n", e1 / eh, d1 / dh
+    printf "  2 threads / two processes: encode %.3f, decode %.3f\n", eh / e2, dh / d2
     within = e0 / e1 >= 0.98 && e0 / e1 <= 1.02 && d0 / d1 >= 0.98 && d0 / d1 <= 1.02
     printf "--threads=1 / no option: encode %.3f, decode %.3f (within 2%%: %s)\n",
       e0 / e1, d0 / d1, within ? "yes" : "NO" }'
