@@ -288,7 +288,7 @@ fi
       tw[$mode$option]=$(median ${thread_wall[$mode$option]})
       # shellcheck disable=SC2086
       name="$mode: ${option:-no option}"
-      [ "$option" != halves ] || name="$mode: 2 processes, halves"
+      [ "$option" != halves ] || name="$mode: two halves at once"
       # shellcheck disable=SC2086
       row "$name" "${tw[$mode$option]}" "$(median ${thread_cpu[$mode$option]})"
     done
