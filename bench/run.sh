@@ -21,6 +21,10 @@
 # (0; 1 needs root): every timed run at real-time priority (chrt -f 10), so
 # that builds and other work on the machine do not take its processors
 # away in the middle; a run with two threads on two processors needs both.
+# The kernel gives real-time work at most 0.95 s of each second of a
+# processor (sched_rt_runtime_us) and holds it for the rest: each timed run
+# then starts after half a second's pause, so that runs one after the other
+# stay within that.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -83,7 +87,8 @@ if [ "${REALTIME:-0}" != 0 ]; then
     echo "REALTIME=1 needs chrt -f, which is not allowed here" >&2
     exit 1
   fi
-  rt=(chrt -f 10) priority=", real-time priority"
+  # shellcheck disable=SC2016  # expanded by the shell it is given to
+  rt=(sh -c 'sleep 0.5; exec chrt -f 10 "$@"' realtime) priority=", real-time priority"
 fi
 pin=("${rt[@]}")
 pinned_cpu=${CPU:-0}
