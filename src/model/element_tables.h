@@ -7,6 +7,10 @@
 // XML form (xml/*_xml.cc), the JSON form (json/*_json.cc, member for member
 // the XML tree) and strict checking's element trees (check/grammar.cc) are
 // all made from these tables.
+//
+// Every member bears the name of its element, so an entry names the member
+// once and takes the element's name from it: a name and a member cannot
+// come apart.
 
 #include "model/elements.h"
 #include "model/invoice.h"
@@ -14,249 +18,238 @@
 #include "model/pay.h"
 #include "model/vocabulary.h"
 
+// Kind<"Member", &Record::Member, more...>.
+#define ZARNEX_ELEMENT(Kind, Record, Member, ...) \
+  Kind<#Member, &Record::Member __VA_OPT__(, ) __VA_ARGS__>
+
 namespace zarnex {
 
 // Pay.
 
 template <>
 struct ElementsOf<BankAccount>
-    : ElementList<TextElement<"IBAN", &BankAccount::IBAN, TextForm::kIban>,
-                  TextElement<"BIC", &BankAccount::BIC, TextForm::kBic>> {};
+    : ElementList<
+          ZARNEX_ELEMENT(TextElement, BankAccount, IBAN, TextForm::kIban),
+          ZARNEX_ELEMENT(TextElement, BankAccount, BIC, TextForm::kBic)> {};
 
 template <>
 struct ElementsOf<StandingOrderExt>
-    : ElementList<
-          IntegerElement<"Day", &StandingOrderExt::Day>,
-          FlagsElement<"Month", &StandingOrderExt::Month, kMonthNames>,
-          CodeElement<"Periodicity", &StandingOrderExt::Periodicity,
-                      kPeriodicityNames, kPeriodicityCodes>,
-          DateElement<"LastDate", &StandingOrderExt::LastDate>> {};
+    : ElementList<ZARNEX_ELEMENT(IntegerElement, StandingOrderExt, Day),
+                  ZARNEX_ELEMENT(FlagsElement, StandingOrderExt, Month,
+                                 kMonthNames),
+                  ZARNEX_ELEMENT(CodeElement, StandingOrderExt, Periodicity,
+                                 kPeriodicityNames, kPeriodicityCodes),
+                  ZARNEX_ELEMENT(DateElement, StandingOrderExt, LastDate)> {};
 
 // OriginatorsReferenceInformation comes after ContractID here, unlike in
 // the record.
 template <>
 struct ElementsOf<DirectDebitExt>
-    : ElementList<
-          EnumElement<"DirectDebitScheme", &DirectDebitExt::DirectDebitScheme,
-                      kDirectDebitSchemeNames>,
-          EnumElement<"DirectDebitType", &DirectDebitExt::DirectDebitType,
-                      kDirectDebitTypeNames>,
-          TextElement<"VariableSymbol", &DirectDebitExt::VariableSymbol>,
-          TextElement<"SpecificSymbol", &DirectDebitExt::SpecificSymbol>,
-          TextElement<"MandateID", &DirectDebitExt::MandateID>,
-          TextElement<"CreditorID", &DirectDebitExt::CreditorID>,
-          TextElement<"ContractID", &DirectDebitExt::ContractID>,
-          TextElement<"OriginatorsReferenceInformation",
-                      &DirectDebitExt::OriginatorsReferenceInformation>,
-          DecimalElement<"MaxAmount", &DirectDebitExt::MaxAmount>,
-          DateElement<"ValidTillDate", &DirectDebitExt::ValidTillDate>> {};
+    : ElementList<ZARNEX_ELEMENT(EnumElement, DirectDebitExt, DirectDebitScheme,
+                                 kDirectDebitSchemeNames),
+                  ZARNEX_ELEMENT(EnumElement, DirectDebitExt, DirectDebitType,
+                                 kDirectDebitTypeNames),
+                  ZARNEX_ELEMENT(TextElement, DirectDebitExt, VariableSymbol),
+                  ZARNEX_ELEMENT(TextElement, DirectDebitExt, SpecificSymbol),
+                  ZARNEX_ELEMENT(TextElement, DirectDebitExt, MandateID),
+                  ZARNEX_ELEMENT(TextElement, DirectDebitExt, CreditorID),
+                  ZARNEX_ELEMENT(TextElement, DirectDebitExt, ContractID),
+                  ZARNEX_ELEMENT(TextElement, DirectDebitExt,
+                                 OriginatorsReferenceInformation),
+                  ZARNEX_ELEMENT(DecimalElement, DirectDebitExt, MaxAmount),
+                  ZARNEX_ELEMENT(DateElement, DirectDebitExt, ValidTillDate)> {
+};
 
 template <>
 struct ElementsOf<Payment>
     : ElementList<
-          FlagsElement<"PaymentOptions", &Payment::PaymentOptions,
-                       kPaymentOptionsNames>,
-          DecimalElement<"Amount", &Payment::Amount>,
-          TextElement<"CurrencyCode", &Payment::CurrencyCode,
-                      TextForm::kCurrency>,
-          DateElement<"PaymentDueDate", &Payment::PaymentDueDate>,
-          TextElement<"VariableSymbol", &Payment::VariableSymbol>,
-          TextElement<"ConstantSymbol", &Payment::ConstantSymbol>,
-          TextElement<"SpecificSymbol", &Payment::SpecificSymbol>,
-          TextElement<"OriginatorsReferenceInformation",
-                      &Payment::OriginatorsReferenceInformation>,
-          TextElement<"PaymentNote", &Payment::PaymentNote>,
-          ListElement<"BankAccounts", "BankAccount", &Payment::BankAccounts>,
-          RecordElement<"StandingOrderExt", &Payment::StandingOrderExt>,
-          RecordElement<"DirectDebitExt", &Payment::DirectDebitExt>> {};
+          ZARNEX_ELEMENT(FlagsElement, Payment, PaymentOptions,
+                         kPaymentOptionsNames),
+          ZARNEX_ELEMENT(DecimalElement, Payment, Amount),
+          ZARNEX_ELEMENT(TextElement, Payment, CurrencyCode,
+                         TextForm::kCurrency),
+          ZARNEX_ELEMENT(DateElement, Payment, PaymentDueDate),
+          ZARNEX_ELEMENT(TextElement, Payment, VariableSymbol),
+          ZARNEX_ELEMENT(TextElement, Payment, ConstantSymbol),
+          ZARNEX_ELEMENT(TextElement, Payment, SpecificSymbol),
+          ZARNEX_ELEMENT(TextElement, Payment, OriginatorsReferenceInformation),
+          ZARNEX_ELEMENT(TextElement, Payment, PaymentNote),
+          ZARNEX_ELEMENT(ListElement, Payment, BankAccounts, "BankAccount"),
+          ZARNEX_ELEMENT(RecordElement, Payment, StandingOrderExt),
+          ZARNEX_ELEMENT(RecordElement, Payment, DirectDebitExt)> {};
 
 template <>
 struct ElementsOf<Pay>
-    : ElementList<TextElement<"InvoiceID", &Pay::InvoiceID>,
-                  ListElement<"Payments", "Payment", &Pay::Payments>> {};
+    : ElementList<ZARNEX_ELEMENT(TextElement, Pay, InvoiceID),
+                  ZARNEX_ELEMENT(ListElement, Pay, Payments, "Payment")> {};
 
 // Invoice. The derived amounts are written (decoding computes them) but
 // never read.
 
 template <>
 struct ElementsOf<PostalAddress>
-    : ElementList<
-          TextElement<"StreetName", &PostalAddress::StreetName>,
-          TextElement<"BuildingNumber", &PostalAddress::BuildingNumber>,
-          TextElement<"CityName", &PostalAddress::CityName>,
-          TextElement<"PostalZone", &PostalAddress::PostalZone>,
-          TextElement<"State", &PostalAddress::State>,
-          TextElement<"Country", &PostalAddress::Country,
-                      TextForm::kCountry>> {};
+    : ElementList<ZARNEX_ELEMENT(TextElement, PostalAddress, StreetName),
+                  ZARNEX_ELEMENT(TextElement, PostalAddress, BuildingNumber),
+                  ZARNEX_ELEMENT(TextElement, PostalAddress, CityName),
+                  ZARNEX_ELEMENT(TextElement, PostalAddress, PostalZone),
+                  ZARNEX_ELEMENT(TextElement, PostalAddress, State),
+                  ZARNEX_ELEMENT(TextElement, PostalAddress, Country,
+                                 TextForm::kCountry)> {};
 
 template <>
 struct ElementsOf<Contact>
-    : ElementList<TextElement<"Name", &Contact::Name>,
-                  TextElement<"Telephone", &Contact::Telephone>,
-                  TextElement<"EMail", &Contact::EMail>> {};
+    : ElementList<ZARNEX_ELEMENT(TextElement, Contact, Name),
+                  ZARNEX_ELEMENT(TextElement, Contact, Telephone),
+                  ZARNEX_ELEMENT(TextElement, Contact, EMail)> {};
 
 template <>
 struct ElementsOf<SupplierParty>
-    : ElementList<
-          TextElement<"PartyName", &SupplierParty::PartyName>,
-          TextElement<"CompanyTaxID", &SupplierParty::CompanyTaxID>,
-          TextElement<"CompanyVATID", &SupplierParty::CompanyVATID>,
-          TextElement<"CompanyRegisterID", &SupplierParty::CompanyRegisterID>,
-          RecordElement<"PostalAddress", &SupplierParty::PostalAddress>,
-          RecordElement<"Contact", &SupplierParty::Contact>> {};
+    : ElementList<ZARNEX_ELEMENT(TextElement, SupplierParty, PartyName),
+                  ZARNEX_ELEMENT(TextElement, SupplierParty, CompanyTaxID),
+                  ZARNEX_ELEMENT(TextElement, SupplierParty, CompanyVATID),
+                  ZARNEX_ELEMENT(TextElement, SupplierParty, CompanyRegisterID),
+                  ZARNEX_ELEMENT(RecordElement, SupplierParty, PostalAddress),
+                  ZARNEX_ELEMENT(RecordElement, SupplierParty, Contact)> {};
 
 template <>
 struct ElementsOf<CustomerParty>
-    : ElementList<
-          TextElement<"PartyName", &CustomerParty::PartyName>,
-          TextElement<"CompanyTaxID", &CustomerParty::CompanyTaxID>,
-          TextElement<"CompanyVATID", &CustomerParty::CompanyVATID>,
-          TextElement<"CompanyRegisterID", &CustomerParty::CompanyRegisterID>,
-          TextElement<"PartyIdentification",
-                      &CustomerParty::PartyIdentification>> {};
+    : ElementList<ZARNEX_ELEMENT(TextElement, CustomerParty, PartyName),
+                  ZARNEX_ELEMENT(TextElement, CustomerParty, CompanyTaxID),
+                  ZARNEX_ELEMENT(TextElement, CustomerParty, CompanyVATID),
+                  ZARNEX_ELEMENT(TextElement, CustomerParty, CompanyRegisterID),
+                  ZARNEX_ELEMENT(TextElement, CustomerParty,
+                                 PartyIdentification)> {};
 
 template <>
 struct ElementsOf<SingleInvoiceLine>
     : ElementList<
-          TextElement<"OrderLineID", &SingleInvoiceLine::OrderLineID>,
-          TextElement<"DeliveryNoteLineID",
-                      &SingleInvoiceLine::DeliveryNoteLineID>,
-          TextElement<"ItemName", &SingleInvoiceLine::ItemName>,
-          TextElement<"ItemEANCode", &SingleInvoiceLine::ItemEANCode>,
-          DateElement<"PeriodFromDate", &SingleInvoiceLine::PeriodFromDate>,
-          DateElement<"PeriodToDate", &SingleInvoiceLine::PeriodToDate>,
-          DecimalElement<"InvoicedQuantity",
-                         &SingleInvoiceLine::InvoicedQuantity>,
-          DerivedElement<"UnitPriceTaxExclusiveAmount",
-                         &SingleInvoiceLine::UnitPriceTaxExclusiveAmount>,
-          DerivedElement<"UnitPriceTaxInclusiveAmount",
-                         &SingleInvoiceLine::UnitPriceTaxInclusiveAmount>,
-          DerivedElement<"UnitPriceTaxAmount",
-                         &SingleInvoiceLine::UnitPriceTaxAmount>> {};
+          ZARNEX_ELEMENT(TextElement, SingleInvoiceLine, OrderLineID),
+          ZARNEX_ELEMENT(TextElement, SingleInvoiceLine, DeliveryNoteLineID),
+          ZARNEX_ELEMENT(TextElement, SingleInvoiceLine, ItemName),
+          ZARNEX_ELEMENT(TextElement, SingleInvoiceLine, ItemEANCode),
+          ZARNEX_ELEMENT(DateElement, SingleInvoiceLine, PeriodFromDate),
+          ZARNEX_ELEMENT(DateElement, SingleInvoiceLine, PeriodToDate),
+          ZARNEX_ELEMENT(DecimalElement, SingleInvoiceLine, InvoicedQuantity),
+          ZARNEX_ELEMENT(DerivedElement, SingleInvoiceLine,
+                         UnitPriceTaxExclusiveAmount),
+          ZARNEX_ELEMENT(DerivedElement, SingleInvoiceLine,
+                         UnitPriceTaxInclusiveAmount),
+          ZARNEX_ELEMENT(DerivedElement, SingleInvoiceLine,
+                         UnitPriceTaxAmount)> {};
 
 template <>
 struct ElementsOf<TaxCategorySummary>
-    : ElementList<
-          DecimalElement<"ClassifiedTaxCategory",
-                         &TaxCategorySummary::ClassifiedTaxCategory>,
-          DecimalElement<"TaxExclusiveAmount",
-                         &TaxCategorySummary::TaxExclusiveAmount>,
-          DerivedElement<"TaxInclusiveAmount",
-                         &TaxCategorySummary::TaxInclusiveAmount>,
-          DecimalElement<"TaxAmount", &TaxCategorySummary::TaxAmount>,
-          DecimalElement<"AlreadyClaimedTaxExclusiveAmount",
-                         &TaxCategorySummary::AlreadyClaimedTaxExclusiveAmount>,
-          DerivedElement<"AlreadyClaimedTaxInclusiveAmount",
-                         &TaxCategorySummary::AlreadyClaimedTaxInclusiveAmount>,
-          DecimalElement<"AlreadyClaimedTaxAmount",
-                         &TaxCategorySummary::AlreadyClaimedTaxAmount>,
-          DerivedElement<"DifferenceTaxExclusiveAmount",
-                         &TaxCategorySummary::DifferenceTaxExclusiveAmount>,
-          DerivedElement<"DifferenceTaxInclusiveAmount",
-                         &TaxCategorySummary::DifferenceTaxInclusiveAmount>,
-          DerivedElement<"DifferenceTaxAmount",
-                         &TaxCategorySummary::DifferenceTaxAmount>> {};
+    : ElementList<ZARNEX_ELEMENT(DecimalElement, TaxCategorySummary,
+                                 ClassifiedTaxCategory),
+                  ZARNEX_ELEMENT(DecimalElement, TaxCategorySummary,
+                                 TaxExclusiveAmount),
+                  ZARNEX_ELEMENT(DerivedElement, TaxCategorySummary,
+                                 TaxInclusiveAmount),
+                  ZARNEX_ELEMENT(DecimalElement, TaxCategorySummary, TaxAmount),
+                  ZARNEX_ELEMENT(DecimalElement, TaxCategorySummary,
+                                 AlreadyClaimedTaxExclusiveAmount),
+                  ZARNEX_ELEMENT(DerivedElement, TaxCategorySummary,
+                                 AlreadyClaimedTaxInclusiveAmount),
+                  ZARNEX_ELEMENT(DecimalElement, TaxCategorySummary,
+                                 AlreadyClaimedTaxAmount),
+                  ZARNEX_ELEMENT(DerivedElement, TaxCategorySummary,
+                                 DifferenceTaxExclusiveAmount),
+                  ZARNEX_ELEMENT(DerivedElement, TaxCategorySummary,
+                                 DifferenceTaxInclusiveAmount),
+                  ZARNEX_ELEMENT(DerivedElement, TaxCategorySummary,
+                                 DifferenceTaxAmount)> {};
 
 template <>
 struct ElementsOf<MonetarySummary>
     : ElementList<
-          DerivedElement<"TaxExclusiveAmount",
-                         &MonetarySummary::TaxExclusiveAmount>,
-          DerivedElement<"TaxInclusiveAmount",
-                         &MonetarySummary::TaxInclusiveAmount>,
-          DerivedElement<"TaxAmount", &MonetarySummary::TaxAmount>,
-          DerivedElement<"AlreadyClaimedTaxExclusiveAmount",
-                         &MonetarySummary::AlreadyClaimedTaxExclusiveAmount>,
-          DerivedElement<"AlreadyClaimedTaxInclusiveAmount",
-                         &MonetarySummary::AlreadyClaimedTaxInclusiveAmount>,
-          DerivedElement<"AlreadyClaimedTaxAmount",
-                         &MonetarySummary::AlreadyClaimedTaxAmount>,
-          DerivedElement<"DifferenceTaxExclusiveAmount",
-                         &MonetarySummary::DifferenceTaxExclusiveAmount>,
-          DerivedElement<"DifferenceTaxInclusiveAmount",
-                         &MonetarySummary::DifferenceTaxInclusiveAmount>,
-          DerivedElement<"DifferenceTaxAmount",
-                         &MonetarySummary::DifferenceTaxAmount>,
-          DecimalElement<"PayableRoundingAmount",
-                         &MonetarySummary::PayableRoundingAmount>,
-          DecimalElement<"PaidDepositsAmount",
-                         &MonetarySummary::PaidDepositsAmount>,
-          DerivedElement<"PayableAmount", &MonetarySummary::PayableAmount>> {};
+          ZARNEX_ELEMENT(DerivedElement, MonetarySummary, TaxExclusiveAmount),
+          ZARNEX_ELEMENT(DerivedElement, MonetarySummary, TaxInclusiveAmount),
+          ZARNEX_ELEMENT(DerivedElement, MonetarySummary, TaxAmount),
+          ZARNEX_ELEMENT(DerivedElement, MonetarySummary,
+                         AlreadyClaimedTaxExclusiveAmount),
+          ZARNEX_ELEMENT(DerivedElement, MonetarySummary,
+                         AlreadyClaimedTaxInclusiveAmount),
+          ZARNEX_ELEMENT(DerivedElement, MonetarySummary,
+                         AlreadyClaimedTaxAmount),
+          ZARNEX_ELEMENT(DerivedElement, MonetarySummary,
+                         DifferenceTaxExclusiveAmount),
+          ZARNEX_ELEMENT(DerivedElement, MonetarySummary,
+                         DifferenceTaxInclusiveAmount),
+          ZARNEX_ELEMENT(DerivedElement, MonetarySummary, DifferenceTaxAmount),
+          ZARNEX_ELEMENT(DecimalElement, MonetarySummary,
+                         PayableRoundingAmount),
+          ZARNEX_ELEMENT(DecimalElement, MonetarySummary, PaidDepositsAmount),
+          ZARNEX_ELEMENT(DerivedElement, MonetarySummary, PayableAmount)> {};
 
 template <>
 struct ElementsOf<Invoice>
-    : ElementList<
-          TextElement<"InvoiceID", &Invoice::InvoiceID>,
-          DateElement<"IssueDate", &Invoice::IssueDate>,
-          DateElement<"TaxPointDate", &Invoice::TaxPointDate>,
-          TextElement<"OrderID", &Invoice::OrderID>,
-          TextElement<"DeliveryNoteID", &Invoice::DeliveryNoteID>,
-          TextElement<"LocalCurrencyCode", &Invoice::LocalCurrencyCode,
-                      TextForm::kCurrency>,
-          TextElement<"ForeignCurrencyCode", &Invoice::ForeignCurrencyCode,
-                      TextForm::kCurrency>,
-          DecimalElement<"CurrRate", &Invoice::CurrRate>,
-          DecimalElement<"ReferenceCurrRate", &Invoice::ReferenceCurrRate>,
-          RecordElement<"SupplierParty", &Invoice::SupplierParty>,
-          RecordElement<"CustomerParty", &Invoice::CustomerParty>,
-          IntegerElement<"NumberOfInvoiceLines",
-                         &Invoice::NumberOfInvoiceLines>,
-          TextElement<"InvoiceDescription", &Invoice::InvoiceDescription>,
-          RecordElement<"SingleInvoiceLine", &Invoice::SingleInvoiceLine>,
-          ListElement<"TaxCategorySummaries", "TaxCategorySummary",
-                      &Invoice::TaxCategorySummaries>,
-          RecordElement<"MonetarySummary", &Invoice::MonetarySummary>,
-          FlagsElement<"PaymentMeans", &Invoice::PaymentMeans,
-                       kPaymentMeansNames>> {};
+    : ElementList<ZARNEX_ELEMENT(TextElement, Invoice, InvoiceID),
+                  ZARNEX_ELEMENT(DateElement, Invoice, IssueDate),
+                  ZARNEX_ELEMENT(DateElement, Invoice, TaxPointDate),
+                  ZARNEX_ELEMENT(TextElement, Invoice, OrderID),
+                  ZARNEX_ELEMENT(TextElement, Invoice, DeliveryNoteID),
+                  ZARNEX_ELEMENT(TextElement, Invoice, LocalCurrencyCode,
+                                 TextForm::kCurrency),
+                  ZARNEX_ELEMENT(TextElement, Invoice, ForeignCurrencyCode,
+                                 TextForm::kCurrency),
+                  ZARNEX_ELEMENT(DecimalElement, Invoice, CurrRate),
+                  ZARNEX_ELEMENT(DecimalElement, Invoice, ReferenceCurrRate),
+                  ZARNEX_ELEMENT(RecordElement, Invoice, SupplierParty),
+                  ZARNEX_ELEMENT(RecordElement, Invoice, CustomerParty),
+                  ZARNEX_ELEMENT(IntegerElement, Invoice, NumberOfInvoiceLines),
+                  ZARNEX_ELEMENT(TextElement, Invoice, InvoiceDescription),
+                  ZARNEX_ELEMENT(RecordElement, Invoice, SingleInvoiceLine),
+                  ZARNEX_ELEMENT(ListElement, Invoice, TaxCategorySummaries,
+                                 "TaxCategorySummary"),
+                  ZARNEX_ELEMENT(RecordElement, Invoice, MonetarySummary),
+                  ZARNEX_ELEMENT(FlagsElement, Invoice, PaymentMeans,
+                                 kPaymentMeansNames)> {};
 
 // InvoiceItems. The tax-inclusive unit price and the line totals are
 // derived.
 
 template <>
 struct ElementsOf<OrderReference>
-    : ElementList<TextElement<"OrderID", &OrderReference::OrderID>,
-                  TextElement<"OrderLineID", &OrderReference::OrderLineID>> {};
+    : ElementList<ZARNEX_ELEMENT(TextElement, OrderReference, OrderID),
+                  ZARNEX_ELEMENT(TextElement, OrderReference, OrderLineID)> {};
 
 template <>
 struct ElementsOf<DeliveryNoteReference>
-    : ElementList<
-          TextElement<"DeliveryNoteID", &DeliveryNoteReference::DeliveryNoteID>,
-          TextElement<"DeliveryNoteLineID",
-                      &DeliveryNoteReference::DeliveryNoteLineID>> {};
+    : ElementList<ZARNEX_ELEMENT(TextElement, DeliveryNoteReference,
+                                 DeliveryNoteID),
+                  ZARNEX_ELEMENT(TextElement, DeliveryNoteReference,
+                                 DeliveryNoteLineID)> {};
 
 template <>
 struct ElementsOf<InvoiceLine>
     : ElementList<
-          RecordElement<"OrderReference", &InvoiceLine::OrderReference>,
-          RecordElement<"DeliveryNoteReference",
-                        &InvoiceLine::DeliveryNoteReference>,
-          TextElement<"ItemName", &InvoiceLine::ItemName>,
-          TextElement<"ItemEANCode", &InvoiceLine::ItemEANCode>,
-          DateElement<"PeriodFromDate", &InvoiceLine::PeriodFromDate>,
-          DateElement<"PeriodToDate", &InvoiceLine::PeriodToDate>,
-          DecimalElement<"InvoicedQuantity", &InvoiceLine::InvoicedQuantity>,
-          DecimalElement<"UnitPriceTaxExclusiveAmount",
-                         &InvoiceLine::UnitPriceTaxExclusiveAmount>,
-          DerivedElement<"UnitPriceTaxInclusiveAmount",
-                         &InvoiceLine::UnitPriceTaxInclusiveAmount>,
-          DecimalElement<"UnitPriceTaxAmount",
-                         &InvoiceLine::UnitPriceTaxAmount>,
-          DerivedElement<"LineTaxExclusiveAmount",
-                         &InvoiceLine::LineTaxExclusiveAmount>,
-          DerivedElement<"LineTaxInclusiveAmount",
-                         &InvoiceLine::LineTaxInclusiveAmount>,
-          DerivedElement<"LineTaxAmount", &InvoiceLine::LineTaxAmount>,
-          DecimalElement<"ClassifiedTaxCategory",
-                         &InvoiceLine::ClassifiedTaxCategory>> {};
+          ZARNEX_ELEMENT(RecordElement, InvoiceLine, OrderReference),
+          ZARNEX_ELEMENT(RecordElement, InvoiceLine, DeliveryNoteReference),
+          ZARNEX_ELEMENT(TextElement, InvoiceLine, ItemName),
+          ZARNEX_ELEMENT(TextElement, InvoiceLine, ItemEANCode),
+          ZARNEX_ELEMENT(DateElement, InvoiceLine, PeriodFromDate),
+          ZARNEX_ELEMENT(DateElement, InvoiceLine, PeriodToDate),
+          ZARNEX_ELEMENT(DecimalElement, InvoiceLine, InvoicedQuantity),
+          ZARNEX_ELEMENT(DecimalElement, InvoiceLine,
+                         UnitPriceTaxExclusiveAmount),
+          ZARNEX_ELEMENT(DerivedElement, InvoiceLine,
+                         UnitPriceTaxInclusiveAmount),
+          ZARNEX_ELEMENT(DecimalElement, InvoiceLine, UnitPriceTaxAmount),
+          ZARNEX_ELEMENT(DerivedElement, InvoiceLine, LineTaxExclusiveAmount),
+          ZARNEX_ELEMENT(DerivedElement, InvoiceLine, LineTaxInclusiveAmount),
+          ZARNEX_ELEMENT(DerivedElement, InvoiceLine, LineTaxAmount),
+          ZARNEX_ELEMENT(DecimalElement, InvoiceLine, ClassifiedTaxCategory)> {
+};
 
 template <>
 struct ElementsOf<InvoiceItems>
-    : ElementList<
-          TextElement<"InvoiceID", &InvoiceItems::InvoiceID>,
-          TextElement<"FirstInvoiceLineID", &InvoiceItems::FirstInvoiceLineID>,
-          ListElement<"InvoiceLines", "InvoiceLine",
-                      &InvoiceItems::InvoiceLines>> {};
+    : ElementList<ZARNEX_ELEMENT(TextElement, InvoiceItems, InvoiceID),
+                  ZARNEX_ELEMENT(TextElement, InvoiceItems, FirstInvoiceLineID),
+                  ZARNEX_ELEMENT(ListElement, InvoiceItems, InvoiceLines,
+                                 "InvoiceLine")> {};
 
 }  // namespace zarnex
+
+#undef ZARNEX_ELEMENT
 
 #endif  // ZARNEX_MODEL_ELEMENT_TABLES_H_

@@ -147,7 +147,7 @@ struct RecordElement : ElementEntry<ElementKind::kRecord, Name, Member> {
 
 /// A list of records (ListValue<T>): in XML the element Name holds one
 /// element Item per record, in JSON the member Name is an array of objects.
-template <FieldName Name, FieldName Item, auto Member>
+template <FieldName Name, auto Member, FieldName Item>
 struct ListElement : ElementEntry<ElementKind::kList, Name, Member> {
   using Record =
       typename elements_detail::Nested<typename ListElement::Holder>::type;
