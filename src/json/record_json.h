@@ -6,9 +6,10 @@
 // record as an object and a list as an array of objects (without the item
 // element's name). Internal to json/.
 //
-// The walk is unrolled at compile time: each entry becomes one call of the
-// member operation of its kind, with the key that "Name"_key makes for its
-// name.
+// The walk is unrolled at compile time: each run of strings or decimals
+// becomes one call of json_write_strings() (json_read_strings(), ...) and
+// every other entry one call of the member operation of its kind, with the
+// key that "Name"_key makes for its name.
 
 #include <memory>
 
@@ -50,38 +51,51 @@ void write_member(JsonOut& out, const Record& record) {
     json_write_flags(out, key, value, Entry::words);
   } else if constexpr (Entry::kind == ElementKind::kRecord) {
     if (value == nullptr) return;
-    json_write_nested(out, key, [&](JsonOut& content) {
-      write_members(content, *value);
-    });
+    json_write_nested(
+        out, key, [&](JsonOut& content) { write_members(content, *value); });
   } else {
     static_assert(Entry::kind == ElementKind::kList);
-    json_write_list(out, key, value,
-                    write_members<typename Entry::Record>);
+    json_write_list(out, key, value, write_members<typename Entry::Record>);
+  }
+}
+
+/// Appends the members of a run of entries of one kind: several strings or
+/// decimals with one call, anything else entry by entry.
+template <class First, class... More, class Record>
+void write_run(JsonOut& out, const Record& record) {
+  if constexpr (sizeof...(More) > 0 && First::kind == ElementKind::kText) {
+    json_write_strings(out, {{kKeyOf<First::name>, &(record.*First::member)},
+                             {kKeyOf<More::name>, &(record.*More::member)}...});
+  } else if constexpr (sizeof...(More) > 0 &&
+                       First::kind == ElementKind::kDecimal) {
+    json_write_decimals(out,
+                        {{kKeyOf<First::name>, &(record.*First::member)},
+                         {kKeyOf<More::name>, &(record.*More::member)}...});
+  } else {
+    write_member<First>(out, record);
+    (write_member<More>(out, record), ...);
   }
 }
 
 /// Appends the members of @a record in its table's order.
 template <class Record>
 void write_members(JsonOut& out, const Record& record) {
-  ElementsOf<Record>::each([&]<class Entry>(Entry) {
-    write_member<Entry>(out, record);
+  ElementsOf<Record>::each_run([&]<class... Run>(ElementList<Run...>) {
+    write_run<Run...>(out, record);
   });
 }
 
-/// Reads the member of @a Entry from @a node into @a record. Members the
-/// readers do not take (derived amounts) are left alone. A present record
+/// Reads the member of @a Entry from @a node into @a record. A present record
 /// member gives a record, even when it is empty.
 template <class Entry, class Record>
 int read_member(JsonObject node, Record& record) {
+  static_assert(Entry::read, "derived amounts are never read");
   const char* const name = Entry::name.text;
   auto& value = record.*Entry::member;
   if constexpr (Entry::kind == ElementKind::kText) {
     return json_read_string(node, name, value);
   } else if constexpr (Entry::kind == ElementKind::kDecimal) {
-    if constexpr (Entry::flow == Flow::kWriteOnly)
-      return 0;
-    else
-      return json_read_decimal(node, name, value);
+    return json_read_decimal(node, name, value);
   } else if constexpr (Entry::kind == ElementKind::kInteger) {
     return json_read_int(node, name, value);
   } else if constexpr (Entry::kind == ElementKind::kEnum) {
@@ -100,13 +114,33 @@ int read_member(JsonObject node, Record& record) {
   }
 }
 
+/// Reads the members of a run of entries of one kind: several strings or
+/// decimals with one call, anything else entry by entry.
+template <class First, class... More, class Record>
+int read_run(JsonObject node, Record& record) {
+  if constexpr (sizeof...(More) > 0 && First::kind == ElementKind::kText) {
+    return json_read_strings(node,
+                             {{First::name.text, &(record.*First::member)},
+                              {More::name.text, &(record.*More::member)}...});
+  } else if constexpr (sizeof...(More) > 0 &&
+                       First::kind == ElementKind::kDecimal) {
+    return json_read_decimals(node,
+                              {{First::name.text, &(record.*First::member)},
+                               {More::name.text, &(record.*More::member)}...});
+  } else {
+    return ElementList<First, More...>::each_until_failure(
+        [&]<class Entry>(Entry) { return read_member<Entry>(node, record); });
+  }
+}
+
 /// Reads the members of @a record from @a node in its table's order; the
 /// first failure ends the reading with its status.
 template <class Record>
 int read_members(JsonObject node, Record& record) {
-  return ElementsOf<Record>::each_until_failure([&]<class Entry>(Entry) {
-    return read_member<Entry>(node, record);
-  });
+  return ElementsOf<Record>::Read::each_run_until_failure(
+      [&]<class... Run>(ElementList<Run...>) {
+        return read_run<Run...>(node, record);
+      });
 }
 
 }  // namespace zarnex::json

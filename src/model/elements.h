@@ -49,7 +49,7 @@ enum class ElementKind {
 /// every form alike; strict checking holds the value to it.
 enum class TextForm {
   kAny,
-  kDate,      // YYYY-MM-DD
+  kDate,  // YYYY-MM-DD
   kIban,
   kBic,
   kCurrency,  // ISO 4217 code
@@ -79,12 +79,14 @@ V holder_type(V C::*);
 }  // namespace elements_detail
 
 /// What every entry has: the name, the member (a pointer to a data member
-/// of the record or of one of its bases) and the kind of value.
+/// of the record or of one of its bases), the kind of value and whether the
+/// readers take it.
 template <ElementKind Kind, FieldName Name, auto Member>
 struct ElementEntry {
   static constexpr ElementKind kind = Kind;
   static constexpr auto name = Name;
   static constexpr auto member = Member;
+  static constexpr bool read = true;
   /// The value holder's type (StringValue, DecimalValue, ...).
   using Holder = decltype(elements_detail::holder_type(Member));
 };
@@ -103,6 +105,7 @@ template <FieldName Name, auto Member, Flow F = Flow::kReadAndWrite>
 struct DecimalElement : ElementEntry<ElementKind::kDecimal, Name, Member> {
   static_assert(std::is_same_v<typename DecimalElement::Holder, DecimalValue>);
   static constexpr Flow flow = F;
+  static constexpr bool read = F == Flow::kReadAndWrite;
 };
 
 /// A derived amount: written, never read.
@@ -154,12 +157,81 @@ struct ListElement : ElementEntry<ElementKind::kList, Name, Member> {
   static constexpr auto item = Item;
 };
 
+template <class... Entries>
+struct ElementList;
+
+namespace elements_detail {
+
+template <class... Lists>
+struct Concat {
+  using type = ElementList<>;
+};
+template <class... A>
+struct Concat<ElementList<A...>> {
+  using type = ElementList<A...>;
+};
+template <class... A, class... B, class... Rest>
+struct Concat<ElementList<A...>, ElementList<B...>, Rest...> {
+  using type = typename Concat<ElementList<A..., B...>, Rest...>::type;
+};
+
+// The entries of a list that the readers take.
+template <class... Entries>
+using ReadEntries =
+    typename Concat<std::conditional_t<Entries::read, ElementList<Entries>,
+                                       ElementList<>>...>::type;
+
+template <class... Lists>
+struct Runs {};
+
+// Splits Rest into runs of consecutive entries of one kind, appending them
+// to Done after Current, the run being gathered.
+template <class Done, class Current, class... Rest>
+struct GroupRuns;
+template <class... Done, class... Current>
+struct GroupRuns<Runs<Done...>, ElementList<Current...>> {
+  using type = Runs<Done..., ElementList<Current...>>;
+};
+template <class... Done, class... Current, class Next, class... Rest>
+struct GroupRuns<Runs<Done...>, ElementList<Current...>, Next, Rest...> {
+  using type = typename std::conditional_t<
+      ((Current::kind == Next::kind) && ...),
+      GroupRuns<Runs<Done...>, ElementList<Current..., Next>, Rest...>,
+      GroupRuns<Runs<Done..., ElementList<Current...>>, ElementList<Next>,
+                Rest...>>::type;
+};
+
+template <class... Entries>
+struct RunsOf {
+  using type = Runs<>;
+};
+template <class First, class... Rest>
+struct RunsOf<First, Rest...> {
+  using type = typename GroupRuns<Runs<>, ElementList<First>, Rest...>::type;
+};
+
+template <class... Lists, class Visit>
+void visit_runs(Runs<Lists...>, Visit& visit) {
+  (visit(Lists{}), ...);
+}
+template <class... Lists, class Visit>
+int visit_runs_until_failure(Runs<Lists...>, Visit& visit) {
+  int status = 0;
+  (void)(((status = visit(Lists{})) == 0) && ...);
+  return status;
+}
+
+}  // namespace elements_detail
+
 /// The elements of one record, in writing order. The readers take them in
 /// the same order, so the first element that fails to read is the first in
 /// this order.
 template <class... Entries>
 struct ElementList {
   static constexpr std::size_t size = sizeof...(Entries);
+
+  /// The entries the readers take (all but the derived amounts), in order.
+  using Read = elements_detail::ReadEntries<Entries...>;
 
   /// Calls @a visit(Entry{}) for each entry in order.
   template <class Visit>
@@ -174,6 +246,23 @@ struct ElementList {
     int status = 0;
     (void)(((status = visit(Entries{})) == 0) && ...);
     return status;
+  }
+
+  /// Calls @a visit(ElementList<Run...>{}) for each run of consecutive
+  /// entries of one kind, in order: a mapping reads or writes a run of
+  /// strings or decimals with one call.
+  template <class Visit>
+  static void each_run(Visit&& visit) {
+    elements_detail::visit_runs(
+        typename elements_detail::RunsOf<Entries...>::type{}, visit);
+  }
+
+  /// As each_run(), until a run's @a visit returns non-zero; returns that
+  /// value (or 0).
+  template <class Visit>
+  static int each_run_until_failure(Visit&& visit) {
+    return elements_detail::visit_runs_until_failure(
+        typename elements_detail::RunsOf<Entries...>::type{}, visit);
   }
 };
 

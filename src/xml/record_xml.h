@@ -4,9 +4,11 @@
 // Reading and writing a record's elements by walking its element table
 // (model/element_tables.h). Internal to xml/.
 //
-// The walk is unrolled at compile time: each entry becomes one call of the
-// element operation of its kind, with the tags that "Name"_tag makes for
-// its name, so a table costs nothing over calls written out by hand.
+// The walk is unrolled at compile time: each run of strings or decimals
+// becomes one call of xml_write_strings() (xml_read_strings(), ...) and
+// every other entry one call of the element operation of its kind, with the
+// tags that "Name"_tag makes for its name, so a table costs nothing over
+// calls written out by hand.
 
 #include <memory>
 
@@ -49,9 +51,8 @@ void write_element(XmlOut& out, const Record& record) {
     xml_write_flags(out, tags, value, Entry::words);
   } else if constexpr (Entry::kind == ElementKind::kRecord) {
     if (value == nullptr) return;
-    xml_write_nested(out, tags, [&](XmlOut& content) {
-      write_elements(content, *value);
-    });
+    xml_write_nested(out, tags,
+                     [&](XmlOut& content) { write_elements(content, *value); });
   } else {
     static_assert(Entry::kind == ElementKind::kList);
     constexpr const ElementTags& item_tags = kTagsOf<Entry::item>;
@@ -64,28 +65,44 @@ void write_element(XmlOut& out, const Record& record) {
   }
 }
 
+/// Appends the elements of a run of entries of one kind: several strings
+/// or decimals with one call, anything else entry by entry.
+template <class First, class... More, class Record>
+void write_run(XmlOut& out, const Record& record) {
+  if constexpr (sizeof...(More) > 0 && First::kind == ElementKind::kText) {
+    xml_write_strings(out, {{kTagsOf<First::name>, &(record.*First::member)},
+                            {kTagsOf<More::name>, &(record.*More::member)}...});
+  } else if constexpr (sizeof...(More) > 0 &&
+                       First::kind == ElementKind::kDecimal) {
+    xml_write_decimals(out,
+                       {{kTagsOf<First::name>, &(record.*First::member)},
+                        {kTagsOf<More::name>, &(record.*More::member)}...});
+  } else {
+    write_element<First>(out, record);
+    (write_element<More>(out, record), ...);
+  }
+}
+
 /// Appends the elements of @a record in its table's order.
 template <class Record>
 void write_elements(XmlOut& out, const Record& record) {
-  ElementsOf<Record>::each([&]<class Entry>(Entry) {
-    write_element<Entry>(out, record);
+  ElementsOf<Record>::each_run([&]<class... Run>(ElementList<Run...>) {
+    write_run<Run...>(out, record);
   });
 }
 
 /// Reads the element of @a Entry from the children of @a node into
-/// @a record. Elements the readers do not take (derived amounts) are left
-/// alone. A present record element gives a record, even when it is empty.
+/// @a record (derived amounts are never read: see ElementList::Read). A
+/// present record element gives a record, even when it is empty.
 template <class Entry, class Record>
 int read_element(const xmlNode* node, Record& record) {
+  static_assert(Entry::read, "derived amounts are never read");
   const char* const name = Entry::name.text;
   auto& value = record.*Entry::member;
   if constexpr (Entry::kind == ElementKind::kText) {
     return xml_read_string(node, name, value);
   } else if constexpr (Entry::kind == ElementKind::kDecimal) {
-    if constexpr (Entry::flow == Flow::kWriteOnly)
-      return 0;
-    else
-      return xml_read_decimal(node, name, value);
+    return xml_read_decimal(node, name, value);
   } else if constexpr (Entry::kind == ElementKind::kInteger) {
     return xml_read_int(node, name, value);
   } else if constexpr (Entry::kind == ElementKind::kEnum) {
@@ -106,13 +123,33 @@ int read_element(const xmlNode* node, Record& record) {
   }
 }
 
+/// Reads the elements of a run of entries of one kind: several strings or
+/// decimals with one call, anything else entry by entry.
+template <class First, class... More, class Record>
+int read_run(const xmlNode* node, Record& record) {
+  if constexpr (sizeof...(More) > 0 && First::kind == ElementKind::kText) {
+    return xml_read_strings(node,
+                            {{First::name.text, &(record.*First::member)},
+                             {More::name.text, &(record.*More::member)}...});
+  } else if constexpr (sizeof...(More) > 0 &&
+                       First::kind == ElementKind::kDecimal) {
+    return xml_read_decimals(node,
+                             {{First::name.text, &(record.*First::member)},
+                              {More::name.text, &(record.*More::member)}...});
+  } else {
+    return ElementList<First, More...>::each_until_failure(
+        [&]<class Entry>(Entry) { return read_element<Entry>(node, record); });
+  }
+}
+
 /// Reads the elements of @a record from the children of @a node in its
 /// table's order; the first failure ends the reading with its status.
 template <class Record>
 int read_elements(const xmlNode* node, Record& record) {
-  return ElementsOf<Record>::each_until_failure([&]<class Entry>(Entry) {
-    return read_element<Entry>(node, record);
-  });
+  return ElementsOf<Record>::Read::each_run_until_failure(
+      [&]<class... Run>(ElementList<Run...>) {
+        return read_run<Run...>(node, record);
+      });
 }
 
 }  // namespace zarnex::xml
