@@ -6,10 +6,10 @@
 // record as an object and a list as an array of objects (without the item
 // element's name). Internal to json/.
 //
-// The walk is unrolled at compile time: each run of strings or decimals
-// becomes one call of json_write_strings() (json_read_strings(), ...) and
-// every other entry one call of the member operation of its kind, with the
-// key that "Name"_key makes for its name.
+// The walk is unrolled at compile time: each run of three or more strings
+// (decimals) becomes one call of json_write_strings() (json_read_strings(),
+// ...) and every other entry one call of the member operation of its kind, with
+// the key that "Name"_key makes for its name.
 
 #include <memory>
 
@@ -59,14 +59,15 @@ void write_member(JsonOut& out, const Record& record) {
   }
 }
 
-/// Appends the members of a run of entries of one kind: several strings or
-/// decimals with one call, anything else entry by entry.
+/// Appends the members of a run of entries of one kind: three or more
+/// strings (decimals) with one call, anything else entry by entry.
 template <class First, class... More, class Record>
 void write_run(JsonOut& out, const Record& record) {
-  if constexpr (sizeof...(More) > 0 && First::kind == ElementKind::kText) {
+  if constexpr (sizeof...(More) + 1 >= kShortestJoinedRun &&
+                First::kind == ElementKind::kText) {
     json_write_strings(out, {{kKeyOf<First::name>, &(record.*First::member)},
                              {kKeyOf<More::name>, &(record.*More::member)}...});
-  } else if constexpr (sizeof...(More) > 0 &&
+  } else if constexpr (sizeof...(More) + 1 >= kShortestJoinedRun &&
                        First::kind == ElementKind::kDecimal) {
     json_write_decimals(out,
                         {{kKeyOf<First::name>, &(record.*First::member)},
@@ -114,15 +115,16 @@ int read_member(JsonObject node, Record& record) {
   }
 }
 
-/// Reads the members of a run of entries of one kind: several strings or
-/// decimals with one call, anything else entry by entry.
+/// Reads the members of a run of entries of one kind: three or more
+/// strings (decimals) with one call, anything else entry by entry.
 template <class First, class... More, class Record>
 int read_run(JsonObject node, Record& record) {
-  if constexpr (sizeof...(More) > 0 && First::kind == ElementKind::kText) {
+  if constexpr (sizeof...(More) + 1 >= kShortestJoinedRun &&
+                First::kind == ElementKind::kText) {
     return json_read_strings(node,
                              {{First::name.text, &(record.*First::member)},
                               {More::name.text, &(record.*More::member)}...});
-  } else if constexpr (sizeof...(More) > 0 &&
+  } else if constexpr (sizeof...(More) + 1 >= kShortestJoinedRun &&
                        First::kind == ElementKind::kDecimal) {
     return json_read_decimals(node,
                               {{First::name.text, &(record.*First::member)},

@@ -223,6 +223,12 @@ int visit_runs_until_failure(Runs<Lists...>, Visit& visit) {
 
 }  // namespace elements_detail
 
+/// The shortest run of strings (decimals) that a mapping reads or writes
+/// with one call of its list operation (xml_write_strings(), ...): a
+/// shorter run is cheaper entry by entry than through a list built for the
+/// call.
+inline constexpr std::size_t kShortestJoinedRun = 3;
+
 /// The elements of one record, in writing order. The readers take them in
 /// the same order, so the first element that fails to read is the first in
 /// this order.
@@ -249,8 +255,8 @@ struct ElementList {
   }
 
   /// Calls @a visit(ElementList<Run...>{}) for each run of consecutive
-  /// entries of one kind, in order: a mapping reads or writes a run of
-  /// strings or decimals with one call.
+  /// entries of one kind, in order: a mapping reads or writes a long run of
+  /// strings or decimals with one call (see kShortestJoinedRun).
   template <class Visit>
   static void each_run(Visit&& visit) {
     elements_detail::visit_runs(

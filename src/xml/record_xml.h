@@ -4,9 +4,9 @@
 // Reading and writing a record's elements by walking its element table
 // (model/element_tables.h). Internal to xml/.
 //
-// The walk is unrolled at compile time: each run of strings or decimals
-// becomes one call of xml_write_strings() (xml_read_strings(), ...) and
-// every other entry one call of the element operation of its kind, with the
+// The walk is unrolled at compile time: each run of three or more strings
+// (decimals) becomes one call of xml_write_strings() (xml_read_strings(), ...)
+// and every other entry one call of the element operation of its kind, with the
 // tags that "Name"_tag makes for its name, so a table costs nothing over
 // calls written out by hand.
 
@@ -65,14 +65,15 @@ void write_element(XmlOut& out, const Record& record) {
   }
 }
 
-/// Appends the elements of a run of entries of one kind: several strings
-/// or decimals with one call, anything else entry by entry.
+/// Appends the elements of a run of entries of one kind: three or more
+/// strings (decimals) with one call, anything else entry by entry.
 template <class First, class... More, class Record>
 void write_run(XmlOut& out, const Record& record) {
-  if constexpr (sizeof...(More) > 0 && First::kind == ElementKind::kText) {
+  if constexpr (sizeof...(More) + 1 >= kShortestJoinedRun &&
+                First::kind == ElementKind::kText) {
     xml_write_strings(out, {{kTagsOf<First::name>, &(record.*First::member)},
                             {kTagsOf<More::name>, &(record.*More::member)}...});
-  } else if constexpr (sizeof...(More) > 0 &&
+  } else if constexpr (sizeof...(More) + 1 >= kShortestJoinedRun &&
                        First::kind == ElementKind::kDecimal) {
     xml_write_decimals(out,
                        {{kTagsOf<First::name>, &(record.*First::member)},
@@ -123,15 +124,16 @@ int read_element(const xmlNode* node, Record& record) {
   }
 }
 
-/// Reads the elements of a run of entries of one kind: several strings or
-/// decimals with one call, anything else entry by entry.
+/// Reads the elements of a run of entries of one kind: three or more
+/// strings (decimals) with one call, anything else entry by entry.
 template <class First, class... More, class Record>
 int read_run(const xmlNode* node, Record& record) {
-  if constexpr (sizeof...(More) > 0 && First::kind == ElementKind::kText) {
+  if constexpr (sizeof...(More) + 1 >= kShortestJoinedRun &&
+                First::kind == ElementKind::kText) {
     return xml_read_strings(node,
                             {{First::name.text, &(record.*First::member)},
                              {More::name.text, &(record.*More::member)}...});
-  } else if constexpr (sizeof...(More) > 0 &&
+  } else if constexpr (sizeof...(More) + 1 >= kShortestJoinedRun &&
                        First::kind == ElementKind::kDecimal) {
     return xml_read_decimals(node,
                              {{First::name.text, &(record.*First::member)},
