@@ -1,155 +1,81 @@
 #include "check/grammar.h"
 
-#include "model/vocabulary.h"
+#include <array>
+
+#include "model/element_tables.h"
+#include "model/elements.h"
 
 namespace zarnex::check {
 namespace {
 
-// Shorthands for the tables below.
-constexpr Element text(std::string_view name) { return {name, Form::kText}; }
-constexpr Element decimal(std::string_view name) {
-  return {name, Form::kDecimal};
+// The element trees are made from the element tables at compile time. A
+// record holds the elements of its table; a list holds its one item
+// element, a record. The amounts that decoding computes are accepted (a
+// decoded document must read back) although no reader takes them.
+
+constexpr Form text_form(TextForm form) {
+  switch (form) {
+    case TextForm::kAny:
+      return Form::kText;
+    case TextForm::kDate:
+      return Form::kDate;
+    case TextForm::kIban:
+      return Form::kIban;
+    case TextForm::kBic:
+      return Form::kBic;
+    case TextForm::kCurrency:
+      return Form::kCurrency;
+    case TextForm::kCountry:
+      return Form::kCountry;
+  }
+  return Form::kText;
 }
-constexpr Element date(std::string_view name) { return {name, Form::kDate}; }
 
-// Pay.
-constexpr Element kBankAccount[] = {{"IBAN", Form::kIban}, {"BIC", Form::kBic}};
-constexpr Element kBankAccountItem[] = {
-    {"BankAccount", Form::kRecord, kBankAccount}};
-constexpr Element kStandingOrder[] = {
-    {"Day", Form::kInteger},
-    {"Month", Form::kFlags, {}, kMonthNames},
-    {"Periodicity", Form::kEnum, {}, kPeriodicityNames},
-    date("LastDate")};
-constexpr Element kDirectDebit[] = {
-    {"DirectDebitScheme", Form::kEnum, {}, kDirectDebitSchemeNames},
-    {"DirectDebitType", Form::kEnum, {}, kDirectDebitTypeNames},
-    text("VariableSymbol"),
-    text("SpecificSymbol"),
-    text("MandateID"),
-    text("CreditorID"),
-    text("ContractID"),
-    text("OriginatorsReferenceInformation"),
-    decimal("MaxAmount"),
-    date("ValidTillDate")};
-constexpr Element kPayment[] = {
-    {"PaymentOptions", Form::kFlags, {}, kPaymentOptionsNames},
-    decimal("Amount"),
-    {"CurrencyCode", Form::kCurrency},
-    date("PaymentDueDate"),
-    text("VariableSymbol"),
-    text("ConstantSymbol"),
-    text("SpecificSymbol"),
-    text("OriginatorsReferenceInformation"),
-    text("PaymentNote"),
-    {"BankAccounts", Form::kList, kBankAccountItem},
-    {"StandingOrderExt", Form::kRecord, kStandingOrder},
-    {"DirectDebitExt", Form::kRecord, kDirectDebit}};
-constexpr Element kPaymentItem[] = {{"Payment", Form::kRecord, kPayment}};
-constexpr Element kPay[] = {text("InvoiceID"),
-                            {"Payments", Form::kList, kPaymentItem}};
+template <class Entry>
+constexpr Element element_of();
 
-// Invoice. The amounts that decoding computes are accepted (a decoded
-// document must read back) although no reader takes them.
-constexpr Element kPostalAddress[] = {
-    text("StreetName"), text("BuildingNumber"), text("CityName"),
-    text("PostalZone"), text("State"),          {"Country", Form::kCountry}};
-constexpr Element kContact[] = {text("Name"), text("Telephone"),
-                                text("EMail")};
-constexpr Element kSupplierParty[] = {
-    text("PartyName"),
-    text("CompanyTaxID"),
-    text("CompanyVATID"),
-    text("CompanyRegisterID"),
-    {"PostalAddress", Form::kRecord, kPostalAddress},
-    {"Contact", Form::kRecord, kContact}};
-constexpr Element kCustomerParty[] = {
-    text("PartyName"), text("CompanyTaxID"), text("CompanyVATID"),
-    text("CompanyRegisterID"), text("PartyIdentification")};
-constexpr Element kSingleInvoiceLine[] = {
-    text("OrderLineID"),
-    text("DeliveryNoteLineID"),
-    text("ItemName"),
-    text("ItemEANCode"),
-    date("PeriodFromDate"),
-    date("PeriodToDate"),
-    decimal("InvoicedQuantity"),
-    decimal("UnitPriceTaxExclusiveAmount"),
-    decimal("UnitPriceTaxInclusiveAmount"),
-    decimal("UnitPriceTaxAmount")};
-constexpr Element kTaxCategorySummary[] = {
-    decimal("ClassifiedTaxCategory"),
-    decimal("TaxExclusiveAmount"),
-    decimal("TaxInclusiveAmount"),
-    decimal("TaxAmount"),
-    decimal("AlreadyClaimedTaxExclusiveAmount"),
-    decimal("AlreadyClaimedTaxInclusiveAmount"),
-    decimal("AlreadyClaimedTaxAmount"),
-    decimal("DifferenceTaxExclusiveAmount"),
-    decimal("DifferenceTaxInclusiveAmount"),
-    decimal("DifferenceTaxAmount")};
-constexpr Element kTaxCategorySummaryItem[] = {
-    {"TaxCategorySummary", Form::kRecord, kTaxCategorySummary}};
-constexpr Element kMonetarySummary[] = {
-    decimal("TaxExclusiveAmount"),
-    decimal("TaxInclusiveAmount"),
-    decimal("TaxAmount"),
-    decimal("AlreadyClaimedTaxExclusiveAmount"),
-    decimal("AlreadyClaimedTaxInclusiveAmount"),
-    decimal("AlreadyClaimedTaxAmount"),
-    decimal("DifferenceTaxExclusiveAmount"),
-    decimal("DifferenceTaxInclusiveAmount"),
-    decimal("DifferenceTaxAmount"),
-    decimal("PayableRoundingAmount"),
-    decimal("PaidDepositsAmount"),
-    decimal("PayableAmount")};
-constexpr Element kInvoice[] = {
-    text("InvoiceID"),
-    date("IssueDate"),
-    date("TaxPointDate"),
-    text("OrderID"),
-    text("DeliveryNoteID"),
-    {"LocalCurrencyCode", Form::kCurrency},
-    {"ForeignCurrencyCode", Form::kCurrency},
-    decimal("CurrRate"),
-    decimal("ReferenceCurrRate"),
-    {"SupplierParty", Form::kRecord, kSupplierParty},
-    {"CustomerParty", Form::kRecord, kCustomerParty},
-    {"NumberOfInvoiceLines", Form::kInteger},
-    text("InvoiceDescription"),
-    {"SingleInvoiceLine", Form::kRecord, kSingleInvoiceLine},
-    {"TaxCategorySummaries", Form::kList, kTaxCategorySummaryItem},
-    {"MonetarySummary", Form::kRecord, kMonetarySummary},
-    {"PaymentMeans", Form::kFlags, {}, kPaymentMeansNames}};
+template <class... Entries>
+constexpr std::array<Element, sizeof...(Entries)> elements_of(
+    const ElementList<Entries...>&) {
+  return {element_of<Entries>()...};
+}
 
-// InvoiceItems.
-constexpr Element kOrderReference[] = {text("OrderID"), text("OrderLineID")};
-constexpr Element kDeliveryNoteReference[] = {text("DeliveryNoteID"),
-                                              text("DeliveryNoteLineID")};
-constexpr Element kInvoiceLine[] = {
-    {"OrderReference", Form::kRecord, kOrderReference},
-    {"DeliveryNoteReference", Form::kRecord, kDeliveryNoteReference},
-    text("ItemName"),
-    text("ItemEANCode"),
-    date("PeriodFromDate"),
-    date("PeriodToDate"),
-    decimal("InvoicedQuantity"),
-    decimal("UnitPriceTaxExclusiveAmount"),
-    decimal("UnitPriceTaxInclusiveAmount"),
-    decimal("UnitPriceTaxAmount"),
-    decimal("LineTaxExclusiveAmount"),
-    decimal("LineTaxInclusiveAmount"),
-    decimal("LineTaxAmount"),
-    decimal("ClassifiedTaxCategory")};
-constexpr Element kInvoiceLineItem[] = {
-    {"InvoiceLine", Form::kRecord, kInvoiceLine}};
-constexpr Element kInvoiceItems[] = {
-    text("InvoiceID"), text("FirstInvoiceLineID"),
-    {"InvoiceLines", Form::kList, kInvoiceLineItem}};
+// The elements a record may hold.
+template <class Record>
+inline constexpr auto kChildren = elements_of(ElementsOf<Record>{});
 
-constexpr Element kRoots[] = {{"Pay", Form::kRecord, kPay},
-                              {"Invoice", Form::kRecord, kInvoice},
-                              {"InvoiceItems", Form::kRecord, kInvoiceItems}};
+// The item element of a list.
+template <class Entry>
+inline constexpr Element kItem[] = {{Entry::item.view(), Form::kRecord,
+                                     kChildren<typename Entry::Record>}};
+
+template <class Entry>
+constexpr Element element_of() {
+  constexpr std::string_view name = Entry::name.view();
+  if constexpr (Entry::kind == ElementKind::kText) {
+    return {name, text_form(Entry::form)};
+  } else if constexpr (Entry::kind == ElementKind::kDecimal) {
+    return {name, Form::kDecimal};
+  } else if constexpr (Entry::kind == ElementKind::kInteger) {
+    return {name, Form::kInteger};
+  } else if constexpr (Entry::kind == ElementKind::kEnum ||
+                       Entry::kind == ElementKind::kCode) {
+    // A code is checked as the word that tells it.
+    return {name, Form::kEnum, {}, Entry::words};
+  } else if constexpr (Entry::kind == ElementKind::kFlags) {
+    return {name, Form::kFlags, {}, Entry::words};
+  } else if constexpr (Entry::kind == ElementKind::kRecord) {
+    return {name, Form::kRecord, kChildren<typename Entry::Record>};
+  } else {
+    static_assert(Entry::kind == ElementKind::kList);
+    return {name, Form::kList, kItem<Entry>};
+  }
+}
+
+constexpr Element kRoots[] = {{"Pay", Form::kRecord, kChildren<Pay>},
+                              {"Invoice", Form::kRecord, kChildren<Invoice>},
+                              {"InvoiceItems", Form::kRecord,
+                               kChildren<InvoiceItems>}};
 
 }  // namespace
 
