@@ -16,6 +16,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/eight_digits.h"
+
 namespace zarnex::code {
 
 namespace {
@@ -31,66 +33,6 @@ constexpr char kDigitPairs[] =
     "606162636465666768697071727374757677787980818283848586878889"
     "90919293949596979899";
 static_assert(sizeof kDigitPairs == 201);
-
-// The eight decimal digits of @a n (below 10^8, with leading zeros) as the
-// numbers 0 to 9, one per byte of a word, the first digit in its lowest
-// byte. No division and no table: the two halves of four digits are split
-// into pairs and the pairs into digits in the lanes of one word, dividing by
-// 100 and by 10 with a multiplication and a shift each (x * 10486 >> 20 is
-// x / 100 for x below 43,699; x * 103 >> 10 is x / 10 below 179). No lane's
-// product reaches the lane above it.
-[[gnu::always_inline]] constexpr std::uint64_t digit_lanes(std::uint32_t n) {
-  const std::uint32_t high = n / 10000;
-  const std::uint64_t low = n - high * 10000;
-  std::uint64_t x = high | (low << 32);  // two 32-bit lanes of 4 digits
-  std::uint64_t y = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
-  x = ((x - y * 100) << 16) | y;  // four 16-bit lanes of 2 digits
-  y = ((x * 103) >> 10) & 0x000F000F000F000Fu;
-  return ((x - y * 10) << 8) | y;  // eight bytes of one digit
-}
-
-// Stores @a word at @a out with its lowest byte first, whatever the byte
-// order of the machine.
-[[gnu::always_inline]] inline void store_low_first(std::uint64_t word,
-                                                   char* out) {
-  if constexpr (std::endian::native == std::endian::big) {
-    word = ((word & 0x00000000000000FFu) << 56) |
-           ((word & 0x000000000000FF00u) << 40) |
-           ((word & 0x0000000000FF0000u) << 24) |
-           ((word & 0x00000000FF000000u) << 8) |
-           ((word & 0x000000FF00000000u) >> 8) |
-           ((word & 0x0000FF0000000000u) >> 24) |
-           ((word & 0x00FF000000000000u) >> 40) |
-           ((word & 0xFF00000000000000u) >> 56);
-  }
-  std::memcpy(out, &word, 8);
-}
-
-constexpr std::uint64_t kZeroCharacters = 0x3030303030303030u;  // "00000000"
-
-// Writes @a n (below 10^8) without leading zeros into 8 bytes at @a out and
-// returns the number of digits; the bytes after them are scratch. No branch
-// depends on the value: the leading zeros, the lowest bytes that hold 0,
-// are shifted out of the word (at most seven: 0 keeps one digit).
-[[gnu::always_inline]] inline int write_up_to_eight_digits(std::uint32_t n,
-                                                          char* out) {
-  const std::uint64_t digits = digit_lanes(n);
-  const int zeros = std::countr_zero(digits | std::uint64_t{1} << 56) / 8;
-  store_low_first((digits | kZeroCharacters) >> (8 * zeros), out);
-  return 8 - zeros;
-}
-
-// Writes "." and the eight places of @a fraction (1 to 10^8 - 1) without
-// their trailing zeros into 9 bytes at @a out and returns the length
-// written; the bytes after it are scratch.
-[[gnu::always_inline]] inline int write_places(std::uint32_t fraction,
-                                              char* out) {
-  const std::uint64_t digits = digit_lanes(fraction);
-  out[0] = '.';
-  store_low_first(digits | kZeroCharacters, out + 1);
-  // The trailing zeros are the highest bytes that hold 0.
-  return 1 + 8 - std::countl_zero(digits) / 8;
-}
 
 #ifdef __SIZEOF_INT128__
 __extension__ using Uint128 = unsigned __int128;
@@ -295,27 +237,10 @@ void append_decimal(std::string& out, double value) {
 
 namespace {
 
-// Powers of ten up to 10^kWrittenPlaces, exact in a double.
-constexpr double kPlaceScales[] = {1e0, 1e1, 1e2, 1e3, 1e4,
-                                   1e5, 1e6, 1e7, 1e8};
-static_assert(std::size(kPlaceScales) == kWrittenPlaces + 1);
-
-// Below this, value * 10^places, for the double nearest to a text with that
-// many places, is computed within a quarter of the integer that the text's
-// digits make, so rounding it to the nearest integer finds that integer.
-constexpr double kScaledLimit = 1125899906842624.0;  // 2^50
-
 // Below this a double is less than 2^-12 from the next one, so two texts of
 // at most two places that differ never read back as the same double.
 constexpr double kFewPlacesLimit = 1099511627776.0;  // 2^40
 
-// The integer nearest to @a x (0 to 2^52), halfway cases to even: adding
-// 2^52 leaves no bit below the units, and the addition rounds as the
-// default rounding mode does (nearbyint would be a call to the C library).
-inline double nearest_integer(double x) {
-  constexpr double kTwoPow52 = 4503599627370496.0;
-  return (x + kTwoPow52) - kTwoPow52;
-}
 
 }  // namespace
 
@@ -329,7 +254,7 @@ int decimal_places(double value) {
   // apart by one trial.
   int places = 0;
   if (magnitude < kFewPlacesLimit) {
-    const double cents = nearest_integer(magnitude * 100.0);
+    const double cents = detail::nearest_integer(magnitude * 100.0);
     if (cents / 100.0 == magnitude) {
       const auto whole_cents = static_cast<std::uint64_t>(cents);
       return whole_cents % 100 == 0 ? 0 : whole_cents % 10 == 0 ? 1 : 2;
@@ -337,10 +262,10 @@ int decimal_places(double value) {
     places = 3;
   }
   for (; places <= kWrittenPlaces; ++places) {
-    const double scale = kPlaceScales[places];
+    const double scale = detail::kPlaceScales[places];
     const double scaled = magnitude * scale;
-    if (!(scaled < kScaledLimit)) break;
-    if (nearest_integer(scaled) / scale == magnitude) return places;
+    if (!(scaled < detail::kScaledLimit)) break;
+    if (detail::nearest_integer(scaled) / scale == magnitude) return places;
   }
   char buffer[kLongDecimalRoom];
   auto [end, error] =
@@ -350,19 +275,13 @@ int decimal_places(double value) {
   return std::min(places_of(buffer, end), kWrittenPlaces + 1);
 }
 
-double round_to_places(double value, int places) {
+namespace detail {
+
+// Larger values: the exact binary value rounded to the places as text, read
+// back.
+double round_large_to_places(double value, int places) {
   if (!std::isfinite(value) || places < 0 || places > kWrittenPlaces)
     return value;
-  const double scale = kPlaceScales[places];
-  const double scaled = std::fabs(value) * scale;
-  // The integer nearest to the scaled value, divided by an exact power of
-  // ten, is the double nearest to the rounded decimal, as from_chars would
-  // read it. The sign of a zero is kept (-0.001 rounds to -0, as printf
-  // writes it).
-  if (scaled < kScaledLimit)
-    return std::copysign(nearest_integer(scaled) / scale, value);
-  // Larger values: the exact binary value rounded to the places as text,
-  // read back.
   char buffer[kLongDecimalRoom];
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
                                     std::chars_format::fixed, places);
@@ -371,6 +290,8 @@ double round_to_places(double value, int places) {
   std::from_chars(buffer, end, rounded);
   return rounded;
 }
+
+}  // namespace detail
 
 namespace {
 
@@ -424,6 +345,25 @@ int parse_copy(std::string_view text, Value* out,
 
 }  // namespace
 
+// Nine digits make a value below 10^9, within the range.
+std::size_t parse_short_int_field(std::string_view text, char end,
+                                  std::int32_t* out) {
+  const char* const p = text.data();
+  const std::size_t limit = std::min(text.size(), kShortIntText + 1);
+  std::uint32_t digits = 0;
+  std::size_t i = 0;
+  for (; i < limit; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+    if (digit >= 10) break;
+    digits = digits * 10 + digit;
+  }
+  // Too long, empty, or ended by a byte other than @a end.
+  if (i > kShortIntText || i == 0 || (i != text.size() && p[i] != end))
+    return 0;
+  *out = static_cast<std::int32_t>(digits);
+  return i;
+}
+
 // std::from_chars reads the common forms (digits, a minus sign, a dot, an
 // exponent) without the C library's locale machinery and gives the same
 // value, correctly rounded, as the C library in the "C" locale. Whatever it
@@ -432,6 +372,13 @@ int parse_copy(std::string_view text, Value* out,
 // white space, a plus sign, the empty text, hexadecimal numbers, clamping,
 // nan and inf, and every malformed text.
 int parse_int(std::string_view text, std::int32_t* out) {
+  // Counts, flags and codes: a few digits without a sign.
+  std::int32_t digits = 0;
+  if (const std::size_t length = parse_short_int_field(text, '\0', &digits);
+      length != 0 && length == text.size()) {
+    if (out != nullptr) *out = digits;
+    return kNumberOk;
+  }
   const char* last = text.data() + text.size();
   std::int32_t value = 0;
   auto [end, error] = std::from_chars(text.data(), last, value);
@@ -499,30 +446,41 @@ bool parse_plain_decimal(std::string_view text, double* out, int* places) {
 
 // One pass, one branch per byte that is a digit: the digits of at most 15
 // bytes make an integer below 10^15, which a double holds exactly.
-bool parse_short_decimal(std::string_view text, double* out) {
-  if (text.empty() || text.size() > kShortDecimalText) return false;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const char* dot = nullptr;
+std::size_t parse_short_decimal_field(std::string_view text, char end,
+                                      double* out) {
+  const char* const p = text.data();
+  const std::size_t limit = std::min(text.size(), kShortDecimalText + 1);
+  std::size_t dot = std::string_view::npos;
   std::uint64_t digits = 0;
-  for (; p != end; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+  std::size_t i = 0;
+  for (; i < limit; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
     if (digit < 10) {
       digits = digits * 10 + digit;
-    } else if (*p == '.' && dot == nullptr) {
-      dot = p;
+    } else if (p[i] == '.' && dot == std::string_view::npos) {
+      dot = i;
     } else {
-      return false;
+      break;
     }
   }
+  // Too long, empty, or ended by a byte other than @a end.
+  if (i > kShortDecimalText || i == 0 || (i != text.size() && p[i] != end))
+    return 0;
   std::size_t places = 0;
-  if (dot != nullptr) {
-    places = static_cast<std::size_t>(end - dot - 1);
+  if (dot != std::string_view::npos) {
+    places = i - dot - 1;
     // No digit before or after the dot, or more places than are written.
-    if (dot == text.data() || places == 0 || places > kWrittenPlaces)
-      return false;
+    if (dot == 0 || places == 0 || places > kWrittenPlaces) return 0;
   }
   *out = static_cast<double>(digits) / kExactPowersOfTen[places];
+  return i;
+}
+
+bool parse_short_decimal(std::string_view text, double* out) {
+  double value = 0.0;
+  const std::size_t length = parse_short_decimal_field(text, '\0', &value);
+  if (length == 0 || length != text.size()) return false;
+  *out = value;
   return true;
 }
 

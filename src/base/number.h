@@ -1,6 +1,7 @@
 #ifndef ZARNEX_BASE_NUMBER_H_
 #define ZARNEX_BASE_NUMBER_H_
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,6 +52,16 @@ int parse_int(const char* text, std::int32_t* out);
 /// read (a NUL byte in it is malformed).
 int parse_int(std::string_view text, std::int32_t* out);
 
+/// The longest text that parse_short_int_field() takes.
+inline constexpr std::size_t kShortIntText = 9;
+
+/// The short form of nearly every integer field, 1 to kShortIntText digits
+/// without a sign, at the start of @a text, ending at the first byte @a end
+/// or at the end of @a text: its length, storing its value (what parse_int
+/// stores for it); 0, storing nothing, for any other field.
+std::size_t parse_short_int_field(std::string_view text, char end,
+                                  std::int32_t* out);
+
 /// Reads @a text as a floating-point number the way strtod does in the "C"
 /// locale, whatever the caller's locale is, requiring the whole text to be
 /// consumed: a dot is the decimal mark, a comma is malformed. Stores the
@@ -77,17 +88,65 @@ inline constexpr std::size_t kShortDecimalText = 15;
 /// parse_plain_decimal decides those.
 bool parse_short_decimal(std::string_view text, double* out);
 
+/// parse_short_decimal() of the field at the start of @a text that ends at
+/// the first byte @a end or at the end of @a text, in the same pass: the
+/// field's length when parse_short_decimal() takes it, storing its value;
+/// 0, storing nothing, when it does not (or the field is empty).
+std::size_t parse_short_decimal_field(std::string_view text, char end,
+                                      double* out);
+
 /// The places of format_decimal's text of @a value (0 for integers,
 /// infinities and NaN), or kWrittenPlaces + 1 when its shortest text has
 /// more than kWrittenPlaces places. For the value of a decimal text read
 /// with parse_decimal it is at most the places of that text.
 int decimal_places(double value);
 
+namespace detail {
+
+/// Powers of ten up to 10^kWrittenPlaces, exact in a double.
+inline constexpr double kPlaceScales[] = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                          1e5, 1e6, 1e7, 1e8};
+static_assert(sizeof kPlaceScales / sizeof kPlaceScales[0] ==
+              kWrittenPlaces + 1);
+
+/// Below this, value * 10^places, for the double nearest to a text with
+/// that many places, is computed within a quarter of the integer that the
+/// text's digits make, so rounding it to the nearest integer finds that
+/// integer.
+inline constexpr double kScaledLimit = 1125899906842624.0;  // 2^50
+
+/// The integer nearest to @a x (0 to 2^52), halfway cases to even: adding
+/// 2^52 leaves no bit below the units, and the addition rounds as the
+/// default rounding mode does (nearbyint would be a call to the C library).
+inline double nearest_integer(double x) {
+  constexpr double kTwoPow52 = 4503599627370496.0;
+  return (x + kTwoPow52) - kTwoPow52;
+}
+
+/// round_to_places() of what its short way does not take: larger values,
+/// infinities, NaN, places out of range.
+double round_large_to_places(double value, int places);
+
+}  // namespace detail
+
 /// The double nearest to @a value rounded to @a places decimal places (0 to
 /// kWrittenPlaces, halfway cases to even), so that format_decimal writes it
 /// with at most that many places; the sign of a zero is kept. @a value
 /// itself for any other number of places and for infinities and NaN.
-double round_to_places(double value, int places);
+/// Inline: the derived amounts of every document round each result.
+inline double round_to_places(double value, int places) {
+  if (places >= 0 && places <= kWrittenPlaces) {
+    const double scale = detail::kPlaceScales[places];
+    const double scaled = std::fabs(value) * scale;
+    // The integer nearest to the scaled value, divided by an exact power of
+    // ten, is the double nearest to the rounded decimal, as from_chars
+    // would read it. The sign of a zero is kept (-0.001 rounds to -0, as
+    // printf writes it). False for infinities and NaN.
+    if (scaled < detail::kScaledLimit)
+      return std::copysign(detail::nearest_integer(scaled) / scale, value);
+  }
+  return detail::round_large_to_places(value, places);
+}
 
 }  // namespace zarnex::code
 
