@@ -26,13 +26,6 @@ namespace {
 // below 2^60, and the value's binary exponent below -18.
 constexpr double kShortLimit = 1e10;
 
-// "00" to "99", two characters each.
-constexpr char kDigitPairs[] =
-    "000102030405060708091011121314151617181920212223242526272829"
-    "303132333435363738394041424344454647484950515253545556575859"
-    "606162636465666768697071727374757677787980818283848586878889"
-    "90919293949596979899";
-static_assert(sizeof kDigitPairs == 201);
 
 #ifdef __SIZEOF_INT128__
 __extension__ using Uint128 = unsigned __int128;
@@ -97,50 +90,6 @@ std::string format_decimal(double value) {
 }
 
 namespace {
-
-// Below this magnitude a double is never more than 2^-28 (less than 5e-9)
-// away from the nearest number with two places that it stands for.
-constexpr double kCentsLimit = 67108864.0;  // 2^26
-
-// How many characters the places of an amount take: none for 0, ".5" for a
-// multiple of ten, ".25" or ".05" otherwise.
-constexpr auto kPlacesLengths = [] {
-  std::array<std::uint8_t, 100> lengths{};
-  for (std::size_t places = 1; places < 100; ++places)
-    lengths[places] = places % 10 == 0 ? 2 : 3;
-  return lengths;
-}();
-
-// The common amount: at most two places, below kCentsLimit in magnitude.
-// When the double nearest to cents / 100 is the value, the exact value lies
-// within 2^-28 of cents / 100, so rounding it to eight places ("%.8f") gives
-// cents / 100 itself. Returns the length written, or 0 for any other value.
-// Amounts come in every length, so the digits are written without branches
-// on their values (mispredicted branches cost more than the digits): always
-// eight digits, of which the leading zeros are then shifted out, and always
-// the places, of which only those that count are kept. Bytes after the text
-// may be written too, within kShortDecimalRoom.
-std::size_t format_cents(double value, char* buffer) {
-  const double magnitude = std::fabs(value);
-  if (!(magnitude < kCentsLimit)) return 0;
-  // Through a signed conversion, which costs one instruction (the value is
-  // below 2^33).
-  const auto cents = static_cast<std::uint64_t>(
-      static_cast<std::int64_t>(magnitude * 100.0 + 0.5));
-  if (static_cast<double>(static_cast<std::int64_t>(cents)) / 100.0 != magnitude)
-    return 0;
-  char* p = buffer;
-  *p = '-';
-  p += std::signbit(value) ? 1 : 0;  // printf keeps the sign of -0
-  const auto whole = static_cast<std::uint32_t>(cents / 100);
-  const auto places =
-      static_cast<std::uint32_t>(cents - std::uint64_t{whole} * 100);
-  p += write_up_to_eight_digits(whole, p);
-  p[0] = '.';
-  std::memcpy(p + 1, kDigitPairs + 2 * places, 2);
-  p += kPlacesLengths[places];
-  return static_cast<std::size_t>(p - buffer);
-}
 
 // The places of a fixed-notation text: the digits after its dot, none
 // without one.
@@ -211,8 +160,9 @@ constexpr std::size_t kLongDecimalRoom = 1 + 309 + 1 + kWrittenPlaces;
 
 }  // namespace
 
-std::size_t format_short_decimal(double value, char* buffer) {
-  if (std::size_t n = format_cents(value, buffer); n != 0) return n;
+namespace detail {
+
+std::size_t format_short_other(double value, char* buffer) {
   const double magnitude = std::fabs(value);
   if (magnitude < kCentsLimit) {
 #ifdef __SIZEOF_INT128__
@@ -226,6 +176,8 @@ std::size_t format_short_decimal(double value, char* buffer) {
   return 0;
 }
 
+}  // namespace detail
+
 void append_decimal(std::string& out, double value) {
   char buffer[kShortDecimalRoom];
   if (std::size_t n = format_short_decimal(value, buffer); n != 0) {
@@ -237,30 +189,21 @@ void append_decimal(std::string& out, double value) {
 
 namespace {
 
-// Below this a double is less than 2^-12 from the next one, so two texts of
-// at most two places that differ never read back as the same double.
-constexpr double kFewPlacesLimit = 1099511627776.0;  // 2^40
-
-
 }  // namespace
 
-int decimal_places(double value) {
+namespace detail {
+
+// The values that the short way of decimal_places() leaves: more than two
+// places, 2^40 and more in magnitude, infinities and NaN.
+int decimal_places_other(double value) {
   if (!std::isfinite(value)) return 0;
   const double magnitude = std::fabs(value);
   // The fewest places p for which the integer nearest to magnitude * 10^p,
   // divided by 10^p (correctly rounded), gives the magnitude back: the text
   // of that integer with p places reads back as the value, and one with
-  // fewer places does not. Amounts have two places or none: both are told
-  // apart by one trial.
-  int places = 0;
-  if (magnitude < kFewPlacesLimit) {
-    const double cents = detail::nearest_integer(magnitude * 100.0);
-    if (cents / 100.0 == magnitude) {
-      const auto whole_cents = static_cast<std::uint64_t>(cents);
-      return whole_cents % 100 == 0 ? 0 : whole_cents % 10 == 0 ? 1 : 2;
-    }
-    places = 3;
-  }
+  // fewer places does not. Below kFewPlacesLimit two places or fewer were
+  // tried already.
+  int places = magnitude < kFewPlacesLimit ? 3 : 0;
   for (; places <= kWrittenPlaces; ++places) {
     const double scale = detail::kPlaceScales[places];
     const double scaled = magnitude * scale;
@@ -274,6 +217,8 @@ int decimal_places(double value) {
   if (error != std::errc()) return kWrittenPlaces + 1;
   return std::min(places_of(buffer, end), kWrittenPlaces + 1);
 }
+
+}  // namespace detail
 
 namespace detail {
 

@@ -1,11 +1,15 @@
 #ifndef ZARNEX_BASE_NUMBER_H_
 #define ZARNEX_BASE_NUMBER_H_
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "base/eight_digits.h"
 
 namespace zarnex::code {
 
@@ -37,11 +41,76 @@ void append_decimal(std::string& out, double value);
 /// Room for format_decimal's text of a value below 1e10 in magnitude.
 inline constexpr std::size_t kShortDecimalRoom = 24;
 
+namespace detail {
+
+/// "00" to "99", two characters each.
+inline constexpr char kDigitPairs[] =
+    "000102030405060708091011121314151617181920212223242526272829"
+    "303132333435363738394041424344454647484950515253545556575859"
+    "606162636465666768697071727374757677787980818283848586878889"
+    "90919293949596979899";
+static_assert(sizeof kDigitPairs == 201);
+
+/// Below this magnitude a double is never more than 2^-28 (less than 5e-9)
+/// away from the nearest number with two places that it stands for.
+inline constexpr double kCentsLimit = 67108864.0;  // 2^26
+
+/// How many characters the places of an amount take: none for 0, ".5" for
+/// a multiple of ten, ".25" or ".05" otherwise.
+inline constexpr auto kPlacesLengths = [] {
+  std::array<std::uint8_t, 100> lengths{};
+  for (std::size_t places = 1; places < 100; ++places)
+    lengths[places] = places % 10 == 0 ? 2 : 3;
+  return lengths;
+}();
+
+/// The common amount: at most two places, below kCentsLimit in magnitude.
+/// When the double nearest to cents / 100 is the value, the exact value
+/// lies within 2^-28 of cents / 100, so rounding it to eight places
+/// ("%.8f") gives cents / 100 itself. Returns the length written, or 0 for
+/// any other value. Amounts come in every length, so the digits are written
+/// without branches on their values (mispredicted branches cost more than
+/// the digits): always eight digits, of which the leading zeros are then
+/// shifted out, and always the places, of which only those that count are
+/// kept. Bytes after the text may be written too, within
+/// kShortDecimalRoom.
+inline std::size_t format_cents(double value, char* buffer) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < kCentsLimit)) return 0;
+  // Through a signed conversion, which costs one instruction (the value is
+  // below 2^33).
+  const auto cents = static_cast<std::uint64_t>(
+      static_cast<std::int64_t>(magnitude * 100.0 + 0.5));
+  if (static_cast<double>(static_cast<std::int64_t>(cents)) / 100.0 !=
+      magnitude)
+    return 0;
+  char* p = buffer;
+  *p = '-';
+  p += std::signbit(value) ? 1 : 0;  // printf keeps the sign of -0
+  const auto whole = static_cast<std::uint32_t>(cents / 100);
+  const auto places =
+      static_cast<std::uint32_t>(cents - std::uint64_t{whole} * 100);
+  p += write_up_to_eight_digits(whole, p);
+  p[0] = '.';
+  std::memcpy(p + 1, kDigitPairs + 2 * places, 2);
+  p += kPlacesLengths[places];
+  return static_cast<std::size_t>(p - buffer);
+}
+
+/// format_short_decimal() of a value that format_cents() does not take.
+std::size_t format_short_other(double value, char* buffer);
+
+}  // namespace detail
+
 /// Writes format_decimal(@a value) into @a buffer (kShortDecimalRoom bytes)
 /// and returns its length when the value is below 1e10 in magnitude, the
 /// amounts of every document; returns 0 otherwise. The bytes of the buffer
-/// after the text may be overwritten too.
-std::size_t format_short_decimal(double value, char* buffer);
+/// after the text may be overwritten too. Inline for the common amount,
+/// which the writers of every document write in place.
+inline std::size_t format_short_decimal(double value, char* buffer) {
+  if (std::size_t n = detail::format_cents(value, buffer); n != 0) return n;
+  return detail::format_short_other(value, buffer);
+}
 
 /// Reads @a text as a base-10 integer the way strtol does in the "C" locale
 /// (leading white space, optional sign, digits), whatever the caller's
@@ -95,11 +164,6 @@ bool parse_short_decimal(std::string_view text, double* out);
 std::size_t parse_short_decimal_field(std::string_view text, char end,
                                       double* out);
 
-/// The places of format_decimal's text of @a value (0 for integers,
-/// infinities and NaN), or kWrittenPlaces + 1 when its shortest text has
-/// more than kWrittenPlaces places. For the value of a decimal text read
-/// with parse_decimal it is at most the places of that text.
-int decimal_places(double value);
 
 namespace detail {
 
@@ -127,7 +191,32 @@ inline double nearest_integer(double x) {
 /// infinities, NaN, places out of range.
 double round_large_to_places(double value, int places);
 
+/// Below this a double is less than 2^-12 from the next one, so two texts
+/// of at most two places that differ never read back as the same double.
+inline constexpr double kFewPlacesLimit = 1099511627776.0;  // 2^40
+
+/// decimal_places() of what its short way does not take.
+int decimal_places_other(double value);
+
 }  // namespace detail
+
+/// The places of format_decimal's text of @a value (0 for integers,
+/// infinities and NaN), or kWrittenPlaces + 1 when its shortest text has
+/// more than kWrittenPlaces places. For the value of a decimal text read
+/// with parse_decimal it is at most the places of that text. Inline for
+/// amounts, which have two places or none: both are told apart by one
+/// trial (see decimal_places_other for the rest).
+inline int decimal_places(double value) {
+  const double magnitude = std::fabs(value);
+  if (magnitude < detail::kFewPlacesLimit) {  // false for infinities and NaN
+    const double cents = detail::nearest_integer(magnitude * 100.0);
+    if (cents / 100.0 == magnitude) {
+      const auto whole_cents = static_cast<std::uint64_t>(cents);
+      return whole_cents % 100 == 0 ? 0 : whole_cents % 10 == 0 ? 1 : 2;
+    }
+  }
+  return detail::decimal_places_other(value);
+}
 
 /// The double nearest to @a value rounded to @a places decimal places (0 to
 /// kWrittenPlaces, halfway cases to even), so that format_decimal writes it

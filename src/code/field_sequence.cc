@@ -58,7 +58,10 @@ std::string_view take_field(FieldSequence& sequence) {
   if (sequence.cursor >= sequence.fields.size() || start > text.size())
     return {};
   const char* base = text.data();
-  const std::size_t stop = find_tab(base, start, text.size());
+  // Many fields are empty (absent values): their TAB is the first byte. The
+  // text's terminating NUL makes text[size] readable.
+  const std::size_t stop =
+      base[start] == kTab ? start : find_tab(base, start, text.size());
   sequence.position = stop + 1;
   ++sequence.cursor;
   return std::string_view(base + start, stop - start);

@@ -57,10 +57,6 @@ int fail(std::string_view name, std::string_view detail) {
   return set_error_detail(ErrorCode::kInvalidValue, name, detail);
 }
 
-int check_not_null(std::string_view name, bool present) {
-  return present ? 0 : fail(name, kCannotBeNull);
-}
-
 int check_not_empty(std::string_view name, const StringValue& text) {
   if (!text) return fail(name, kCannotBeNull);
   // Scans from the end: trailing blanks are the common case of a text that
