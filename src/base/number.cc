@@ -290,25 +290,6 @@ int parse_copy(std::string_view text, Value* out,
 
 }  // namespace
 
-// Nine digits make a value below 10^9, within the range.
-std::size_t parse_short_int_field(std::string_view text, char end,
-                                  std::int32_t* out) {
-  const char* const p = text.data();
-  const std::size_t limit = std::min(text.size(), kShortIntText + 1);
-  std::uint32_t digits = 0;
-  std::size_t i = 0;
-  for (; i < limit; ++i) {
-    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
-    if (digit >= 10) break;
-    digits = digits * 10 + digit;
-  }
-  // Too long, empty, or ended by a byte other than @a end.
-  if (i > kShortIntText || i == 0 || (i != text.size() && p[i] != end))
-    return 0;
-  *out = static_cast<std::int32_t>(digits);
-  return i;
-}
-
 // std::from_chars reads the common forms (digits, a minus sign, a dot, an
 // exponent) without the C library's locale machinery and gives the same
 // value, correctly rounded, as the C library in the "C" locale. Whatever it
@@ -387,38 +368,6 @@ bool parse_plain_decimal(std::string_view text, double* out, int* places) {
   if (out != nullptr) *out = negative ? -value : value;
   if (places != nullptr) *places = static_cast<int>(fraction_digits);
   return true;
-}
-
-// One pass, one branch per byte that is a digit: the digits of at most 15
-// bytes make an integer below 10^15, which a double holds exactly.
-std::size_t parse_short_decimal_field(std::string_view text, char end,
-                                      double* out) {
-  const char* const p = text.data();
-  const std::size_t limit = std::min(text.size(), kShortDecimalText + 1);
-  std::size_t dot = std::string_view::npos;
-  std::uint64_t digits = 0;
-  std::size_t i = 0;
-  for (; i < limit; ++i) {
-    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
-    if (digit < 10) {
-      digits = digits * 10 + digit;
-    } else if (p[i] == '.' && dot == std::string_view::npos) {
-      dot = i;
-    } else {
-      break;
-    }
-  }
-  // Too long, empty, or ended by a byte other than @a end.
-  if (i > kShortDecimalText || i == 0 || (i != text.size() && p[i] != end))
-    return 0;
-  std::size_t places = 0;
-  if (dot != std::string_view::npos) {
-    places = i - dot - 1;
-    // No digit before or after the dot, or more places than are written.
-    if (dot == 0 || places == 0 || places > kWrittenPlaces) return 0;
-  }
-  *out = static_cast<double>(digits) / kExactPowersOfTen[places];
-  return i;
 }
 
 bool parse_short_decimal(std::string_view text, double* out) {

@@ -121,50 +121,6 @@ int parse_int(const char* text, std::int32_t* out);
 /// read (a NUL byte in it is malformed).
 int parse_int(std::string_view text, std::int32_t* out);
 
-/// The longest text that parse_short_int_field() takes.
-inline constexpr std::size_t kShortIntText = 9;
-
-/// The short form of nearly every integer field, 1 to kShortIntText digits
-/// without a sign, at the start of @a text, ending at the first byte @a end
-/// or at the end of @a text: its length, storing its value (what parse_int
-/// stores for it); 0, storing nothing, for any other field.
-std::size_t parse_short_int_field(std::string_view text, char end,
-                                  std::int32_t* out);
-
-/// Reads @a text as a floating-point number the way strtod does in the "C"
-/// locale, whatever the caller's locale is, requiring the whole text to be
-/// consumed: a dot is the decimal mark, a comma is malformed. Stores the
-/// value in @a out (when not null) unless the text is malformed.
-int parse_decimal(const char* text, double* out);
-/// The same for a text that need not end in a NUL: the whole of @a text is
-/// read (a NUL byte in it is malformed).
-int parse_decimal(std::string_view text, double* out);
-
-/// Reads the plain form of nearly every decimal ("-12.50": an optional minus,
-/// digits, optionally a dot and more digits) when it can do so exactly
-/// without the general reader, storing what parse_decimal would store and the
-/// number of places in @a places. False, storing nothing, for any other text;
-/// parse_decimal decides those.
-bool parse_plain_decimal(std::string_view text, double* out, int* places);
-
-/// The longest text that parse_short_decimal() takes.
-inline constexpr std::size_t kShortDecimalText = 15;
-
-/// parse_plain_decimal() for the short texts of nearly every amount: at
-/// most kShortDecimalText bytes of digits without a sign, with at most one
-/// dot between them and at most kWrittenPlaces places ("805750.09",
-/// "56.5", "12"). False, storing nothing, for any other text;
-/// parse_plain_decimal decides those.
-bool parse_short_decimal(std::string_view text, double* out);
-
-/// parse_short_decimal() of the field at the start of @a text that ends at
-/// the first byte @a end or at the end of @a text, in the same pass: the
-/// field's length when parse_short_decimal() takes it, storing its value;
-/// 0, storing nothing, when it does not (or the field is empty).
-std::size_t parse_short_decimal_field(std::string_view text, char end,
-                                      double* out);
-
-
 namespace detail {
 
 /// Powers of ten up to 10^kWrittenPlaces, exact in a double.
@@ -199,6 +155,101 @@ inline constexpr double kFewPlacesLimit = 1099511627776.0;  // 2^40
 int decimal_places_other(double value);
 
 }  // namespace detail
+
+/// The longest text that parse_short_int_field() takes.
+inline constexpr std::size_t kShortIntText = 9;
+
+/// The short form of nearly every integer field, 1 to kShortIntText digits
+/// without a sign, at the start of @a text, ending at the first byte @a end
+/// or at the end of @a text: its length, storing its value (what parse_int
+/// stores for it); 0, storing nothing, for any other field. Inline: the
+/// field readers call it for every integer field.
+inline std::size_t parse_short_int_field(std::string_view text, char end,
+                                         std::int32_t* out) {
+  const char* const p = text.data();
+  const std::size_t limit =
+      text.size() < kShortIntText + 1 ? text.size() : kShortIntText + 1;
+  // Nine digits make a value below 10^9, within the range.
+  std::uint32_t digits = 0;
+  std::size_t i = 0;
+  for (; i < limit; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+    if (digit >= 10) break;
+    digits = digits * 10 + digit;
+  }
+  // Too long, empty, or ended by a byte other than @a end.
+  if (i > kShortIntText || i == 0 || (i != text.size() && p[i] != end))
+    return 0;
+  *out = static_cast<std::int32_t>(digits);
+  return i;
+}
+
+/// Reads @a text as a floating-point number the way strtod does in the "C"
+/// locale, whatever the caller's locale is, requiring the whole text to be
+/// consumed: a dot is the decimal mark, a comma is malformed. Stores the
+/// value in @a out (when not null) unless the text is malformed.
+int parse_decimal(const char* text, double* out);
+/// The same for a text that need not end in a NUL: the whole of @a text is
+/// read (a NUL byte in it is malformed).
+int parse_decimal(std::string_view text, double* out);
+
+/// Reads the plain form of nearly every decimal ("-12.50": an optional minus,
+/// digits, optionally a dot and more digits) when it can do so exactly
+/// without the general reader, storing what parse_decimal would store and the
+/// number of places in @a places. False, storing nothing, for any other text;
+/// parse_decimal decides those.
+bool parse_plain_decimal(std::string_view text, double* out, int* places);
+
+/// The longest text that parse_short_decimal() takes.
+inline constexpr std::size_t kShortDecimalText = 15;
+
+/// parse_plain_decimal() for the short texts of nearly every amount: at
+/// most kShortDecimalText bytes of digits without a sign, with at most one
+/// dot between them and at most kWrittenPlaces places ("805750.09",
+/// "56.5", "12"). False, storing nothing, for any other text;
+/// parse_plain_decimal decides those.
+bool parse_short_decimal(std::string_view text, double* out);
+
+/// parse_short_decimal() of the field at the start of @a text that ends at
+/// the first byte @a end or at the end of @a text, in the same pass: the
+/// field's length when parse_short_decimal() takes it, storing its value;
+/// 0, storing nothing, when it does not (or the field is empty). Inline:
+/// the field readers call it for every decimal field.
+inline std::size_t parse_short_decimal_field(std::string_view text, char end,
+                                             double* out) {
+  const char* const p = text.data();
+  const std::size_t limit = text.size() < kShortDecimalText + 1
+                                ? text.size()
+                                : kShortDecimalText + 1;
+  // One pass, one branch per byte that is a digit: the digits of at most
+  // 15 bytes make an integer below 10^15, which a double holds exactly.
+  std::size_t dot = std::string_view::npos;
+  std::uint64_t digits = 0;
+  std::size_t i = 0;
+  for (; i < limit; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+    if (digit < 10) {
+      digits = digits * 10 + digit;
+    } else if (p[i] == '.' && dot == std::string_view::npos) {
+      dot = i;
+    } else {
+      break;
+    }
+  }
+  // Too long, empty, or ended by a byte other than @a end.
+  if (i > kShortDecimalText || i == 0 || (i != text.size() && p[i] != end))
+    return 0;
+  std::size_t places = 0;
+  if (dot != std::string_view::npos) {
+    places = i - dot - 1;
+    // No digit before or after the dot, or more places than are written.
+    if (dot == 0 || places == 0 || places > kWrittenPlaces) return 0;
+  }
+  // Both exact, so the quotient is the correctly rounded value.
+  *out = static_cast<double>(digits) / detail::kPlaceScales[places];
+  return i;
+}
+
 
 /// The places of format_decimal's text of @a value (0 for integers,
 /// infinities and NaN), or kWrittenPlaces + 1 when its shortest text has
