@@ -16,6 +16,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/eight_digits.h"
+
 namespace zarnex::code {
 
 namespace {
@@ -24,73 +26,6 @@ namespace {
 // below 2^60, and the value's binary exponent below -18.
 constexpr double kShortLimit = 1e10;
 
-// "00" to "99", two characters each.
-constexpr char kDigitPairs[] =
-    "000102030405060708091011121314151617181920212223242526272829"
-    "303132333435363738394041424344454647484950515253545556575859"
-    "606162636465666768697071727374757677787980818283848586878889"
-    "90919293949596979899";
-static_assert(sizeof kDigitPairs == 201);
-
-// The eight decimal digits of @a n (below 10^8, with leading zeros) as the
-// numbers 0 to 9, one per byte of a word, the first digit in its lowest
-// byte. No division and no table: the two halves of four digits are split
-// into pairs and the pairs into digits in the lanes of one word, dividing by
-// 100 and by 10 with a multiplication and a shift each (x * 10486 >> 20 is
-// x / 100 for x below 43,699; x * 103 >> 10 is x / 10 below 179). No lane's
-// product reaches the lane above it.
-[[gnu::always_inline]] constexpr std::uint64_t digit_lanes(std::uint32_t n) {
-  const std::uint32_t high = n / 10000;
-  const std::uint64_t low = n - high * 10000;
-  std::uint64_t x = high | (low << 32);  // two 32-bit lanes of 4 digits
-  std::uint64_t y = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
-  x = ((x - y * 100) << 16) | y;  // four 16-bit lanes of 2 digits
-  y = ((x * 103) >> 10) & 0x000F000F000F000Fu;
-  return ((x - y * 10) << 8) | y;  // eight bytes of one digit
-}
-
-// Stores @a word at @a out with its lowest byte first, whatever the byte
-// order of the machine.
-[[gnu::always_inline]] inline void store_low_first(std::uint64_t word,
-                                                   char* out) {
-  if constexpr (std::endian::native == std::endian::big) {
-    word = ((word & 0x00000000000000FFu) << 56) |
-           ((word & 0x000000000000FF00u) << 40) |
-           ((word & 0x0000000000FF0000u) << 24) |
-           ((word & 0x00000000FF000000u) << 8) |
-           ((word & 0x000000FF00000000u) >> 8) |
-           ((word & 0x0000FF0000000000u) >> 24) |
-           ((word & 0x00FF000000000000u) >> 40) |
-           ((word & 0xFF00000000000000u) >> 56);
-  }
-  std::memcpy(out, &word, 8);
-}
-
-constexpr std::uint64_t kZeroCharacters = 0x3030303030303030u;  // "00000000"
-
-// Writes @a n (below 10^8) without leading zeros into 8 bytes at @a out and
-// returns the number of digits; the bytes after them are scratch. No branch
-// depends on the value: the leading zeros, the lowest bytes that hold 0,
-// are shifted out of the word (at most seven: 0 keeps one digit).
-[[gnu::always_inline]] inline int write_up_to_eight_digits(std::uint32_t n,
-                                                          char* out) {
-  const std::uint64_t digits = digit_lanes(n);
-  const int zeros = std::countr_zero(digits | std::uint64_t{1} << 56) / 8;
-  store_low_first((digits | kZeroCharacters) >> (8 * zeros), out);
-  return 8 - zeros;
-}
-
-// Writes "." and the eight places of @a fraction (1 to 10^8 - 1) without
-// their trailing zeros into 9 bytes at @a out and returns the length
-// written; the bytes after it are scratch.
-[[gnu::always_inline]] inline int write_places(std::uint32_t fraction,
-                                              char* out) {
-  const std::uint64_t digits = digit_lanes(fraction);
-  out[0] = '.';
-  store_low_first(digits | kZeroCharacters, out + 1);
-  // The trailing zeros are the highest bytes that hold 0.
-  return 1 + 8 - std::countl_zero(digits) / 8;
-}
 
 #ifdef __SIZEOF_INT128__
 __extension__ using Uint128 = unsigned __int128;
@@ -155,50 +90,6 @@ std::string format_decimal(double value) {
 }
 
 namespace {
-
-// Below this magnitude a double is never more than 2^-28 (less than 5e-9)
-// away from the nearest number with two places that it stands for.
-constexpr double kCentsLimit = 67108864.0;  // 2^26
-
-// How many characters the places of an amount take: none for 0, ".5" for a
-// multiple of ten, ".25" or ".05" otherwise.
-constexpr auto kPlacesLengths = [] {
-  std::array<std::uint8_t, 100> lengths{};
-  for (std::size_t places = 1; places < 100; ++places)
-    lengths[places] = places % 10 == 0 ? 2 : 3;
-  return lengths;
-}();
-
-// The common amount: at most two places, below kCentsLimit in magnitude.
-// When the double nearest to cents / 100 is the value, the exact value lies
-// within 2^-28 of cents / 100, so rounding it to eight places ("%.8f") gives
-// cents / 100 itself. Returns the length written, or 0 for any other value.
-// Amounts come in every length, so the digits are written without branches
-// on their values (mispredicted branches cost more than the digits): always
-// eight digits, of which the leading zeros are then shifted out, and always
-// the places, of which only those that count are kept. Bytes after the text
-// may be written too, within kShortDecimalRoom.
-std::size_t format_cents(double value, char* buffer) {
-  const double magnitude = std::fabs(value);
-  if (!(magnitude < kCentsLimit)) return 0;
-  // Through a signed conversion, which costs one instruction (the value is
-  // below 2^33).
-  const auto cents = static_cast<std::uint64_t>(
-      static_cast<std::int64_t>(magnitude * 100.0 + 0.5));
-  if (static_cast<double>(static_cast<std::int64_t>(cents)) / 100.0 != magnitude)
-    return 0;
-  char* p = buffer;
-  *p = '-';
-  p += std::signbit(value) ? 1 : 0;  // printf keeps the sign of -0
-  const auto whole = static_cast<std::uint32_t>(cents / 100);
-  const auto places =
-      static_cast<std::uint32_t>(cents - std::uint64_t{whole} * 100);
-  p += write_up_to_eight_digits(whole, p);
-  p[0] = '.';
-  std::memcpy(p + 1, kDigitPairs + 2 * places, 2);
-  p += kPlacesLengths[places];
-  return static_cast<std::size_t>(p - buffer);
-}
 
 // The places of a fixed-notation text: the digits after its dot, none
 // without one.
@@ -269,8 +160,9 @@ constexpr std::size_t kLongDecimalRoom = 1 + 309 + 1 + kWrittenPlaces;
 
 }  // namespace
 
-std::size_t format_short_decimal(double value, char* buffer) {
-  if (std::size_t n = format_cents(value, buffer); n != 0) return n;
+namespace detail {
+
+std::size_t format_short_other(double value, char* buffer) {
   const double magnitude = std::fabs(value);
   if (magnitude < kCentsLimit) {
 #ifdef __SIZEOF_INT128__
@@ -284,6 +176,8 @@ std::size_t format_short_decimal(double value, char* buffer) {
   return 0;
 }
 
+}  // namespace detail
+
 void append_decimal(std::string& out, double value) {
   char buffer[kShortDecimalRoom];
   if (std::size_t n = format_short_decimal(value, buffer); n != 0) {
@@ -295,52 +189,26 @@ void append_decimal(std::string& out, double value) {
 
 namespace {
 
-// Powers of ten up to 10^kWrittenPlaces, exact in a double.
-constexpr double kPlaceScales[] = {1e0, 1e1, 1e2, 1e3, 1e4,
-                                   1e5, 1e6, 1e7, 1e8};
-static_assert(std::size(kPlaceScales) == kWrittenPlaces + 1);
-
-// Below this, value * 10^places, for the double nearest to a text with that
-// many places, is computed within a quarter of the integer that the text's
-// digits make, so rounding it to the nearest integer finds that integer.
-constexpr double kScaledLimit = 1125899906842624.0;  // 2^50
-
-// Below this a double is less than 2^-12 from the next one, so two texts of
-// at most two places that differ never read back as the same double.
-constexpr double kFewPlacesLimit = 1099511627776.0;  // 2^40
-
-// The integer nearest to @a x (0 to 2^52), halfway cases to even: adding
-// 2^52 leaves no bit below the units, and the addition rounds as the
-// default rounding mode does (nearbyint would be a call to the C library).
-inline double nearest_integer(double x) {
-  constexpr double kTwoPow52 = 4503599627370496.0;
-  return (x + kTwoPow52) - kTwoPow52;
-}
-
 }  // namespace
 
-int decimal_places(double value) {
+namespace detail {
+
+// The values that the short way of decimal_places() leaves: more than two
+// places, 2^40 and more in magnitude, infinities and NaN.
+int decimal_places_other(double value) {
   if (!std::isfinite(value)) return 0;
   const double magnitude = std::fabs(value);
   // The fewest places p for which the integer nearest to magnitude * 10^p,
   // divided by 10^p (correctly rounded), gives the magnitude back: the text
   // of that integer with p places reads back as the value, and one with
-  // fewer places does not. Amounts have two places or none: both are told
-  // apart by one trial.
-  int places = 0;
-  if (magnitude < kFewPlacesLimit) {
-    const double cents = nearest_integer(magnitude * 100.0);
-    if (cents / 100.0 == magnitude) {
-      const auto whole_cents = static_cast<std::uint64_t>(cents);
-      return whole_cents % 100 == 0 ? 0 : whole_cents % 10 == 0 ? 1 : 2;
-    }
-    places = 3;
-  }
+  // fewer places does not. Below kFewPlacesLimit two places or fewer were
+  // tried already.
+  int places = magnitude < kFewPlacesLimit ? 3 : 0;
   for (; places <= kWrittenPlaces; ++places) {
-    const double scale = kPlaceScales[places];
+    const double scale = detail::kPlaceScales[places];
     const double scaled = magnitude * scale;
-    if (!(scaled < kScaledLimit)) break;
-    if (nearest_integer(scaled) / scale == magnitude) return places;
+    if (!(scaled < detail::kScaledLimit)) break;
+    if (detail::nearest_integer(scaled) / scale == magnitude) return places;
   }
   char buffer[kLongDecimalRoom];
   auto [end, error] =
@@ -350,19 +218,15 @@ int decimal_places(double value) {
   return std::min(places_of(buffer, end), kWrittenPlaces + 1);
 }
 
-double round_to_places(double value, int places) {
+}  // namespace detail
+
+namespace detail {
+
+// Larger values: the exact binary value rounded to the places as text, read
+// back.
+double round_large_to_places(double value, int places) {
   if (!std::isfinite(value) || places < 0 || places > kWrittenPlaces)
     return value;
-  const double scale = kPlaceScales[places];
-  const double scaled = std::fabs(value) * scale;
-  // The integer nearest to the scaled value, divided by an exact power of
-  // ten, is the double nearest to the rounded decimal, as from_chars would
-  // read it. The sign of a zero is kept (-0.001 rounds to -0, as printf
-  // writes it).
-  if (scaled < kScaledLimit)
-    return std::copysign(nearest_integer(scaled) / scale, value);
-  // Larger values: the exact binary value rounded to the places as text,
-  // read back.
   char buffer[kLongDecimalRoom];
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
                                     std::chars_format::fixed, places);
@@ -371,6 +235,8 @@ double round_to_places(double value, int places) {
   std::from_chars(buffer, end, rounded);
   return rounded;
 }
+
+}  // namespace detail
 
 namespace {
 
@@ -432,6 +298,13 @@ int parse_copy(std::string_view text, Value* out,
 // white space, a plus sign, the empty text, hexadecimal numbers, clamping,
 // nan and inf, and every malformed text.
 int parse_int(std::string_view text, std::int32_t* out) {
+  // Counts, flags and codes: a few digits without a sign.
+  std::int32_t digits = 0;
+  if (const std::size_t length = parse_short_int_field(text, '\0', &digits);
+      length != 0 && length == text.size()) {
+    if (out != nullptr) *out = digits;
+    return kNumberOk;
+  }
   const char* last = text.data() + text.size();
   std::int32_t value = 0;
   auto [end, error] = std::from_chars(text.data(), last, value);
@@ -497,32 +370,11 @@ bool parse_plain_decimal(std::string_view text, double* out, int* places) {
   return true;
 }
 
-// One pass, one branch per byte that is a digit: the digits of at most 15
-// bytes make an integer below 10^15, which a double holds exactly.
 bool parse_short_decimal(std::string_view text, double* out) {
-  if (text.empty() || text.size() > kShortDecimalText) return false;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const char* dot = nullptr;
-  std::uint64_t digits = 0;
-  for (; p != end; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-    if (digit < 10) {
-      digits = digits * 10 + digit;
-    } else if (*p == '.' && dot == nullptr) {
-      dot = p;
-    } else {
-      return false;
-    }
-  }
-  std::size_t places = 0;
-  if (dot != nullptr) {
-    places = static_cast<std::size_t>(end - dot - 1);
-    // No digit before or after the dot, or more places than are written.
-    if (dot == text.data() || places == 0 || places > kWrittenPlaces)
-      return false;
-  }
-  *out = static_cast<double>(digits) / kExactPowersOfTen[places];
+  double value = 0.0;
+  const std::size_t length = parse_short_decimal_field(text, '\0', &value);
+  if (length == 0 || length != text.size()) return false;
+  *out = value;
   return true;
 }
 

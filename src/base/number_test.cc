@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/test_locale.h"
@@ -295,6 +296,131 @@ TEST(ParseDecimal, PlainReaderTakesOnlyThePlainForm) {
     EXPECT_EQ(value, 7) << text;
     EXPECT_EQ(places, -1) << text;
   }
+}
+
+// The form the short reader takes, told by a plain walk over the text:
+// 1 to 15 bytes of digits with at most one dot, which has digits on both
+// sides and at most eight after it.
+bool is_short_form(std::string_view text) {
+  if (text.empty() || text.size() > 15) return false;
+  const std::size_t dot = text.find('.');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != dot && (text[i] < '0' || text[i] > '9')) return false;
+  }
+  if (dot == std::string_view::npos) return true;
+  const std::size_t places = text.size() - dot - 1;
+  return dot != 0 && places >= 1 && places <= 8;
+}
+
+// The texts for the short reader: random bytes of the characters of
+// numbers and their neighbours, every length from 0 to 18 with a dot at
+// every place (or none) under a sign or none, and the edges of its form.
+std::vector<std::string> short_reader_texts() {
+  std::vector<std::string> texts = {
+      "0", "00", "0.0", "0.00000001", "0.000000001", "000000000000000",
+      "999999999999999", "9999999999999999", "9999999.99999999",
+      "99999999.9999999", "1234567.123456789", "99999999999999.9",
+      "1.", ".1", ".", "..", "1..1", "1.2.3", "-0", "-1.5", "+1", "1e5",
+      "1E5", "1,5", " 1", "1 ", "1\t", std::string("1\0" "2", 3), "0x1",
+      "inf", "nan", "١", "1.5-", "12-3", "5/2", ":", "/"};
+  std::mt19937 random(15);
+  static constexpr char kChars[] = "0123456789999..--+eE ,/:";
+  for (int i = 0; i < 100000; ++i) {
+    std::string text;
+    const std::size_t length = random() % 19;
+    for (std::size_t k = 0; k < length; ++k)
+      text.push_back(kChars[random() % (sizeof kChars - 1)]);
+    texts.push_back(text);
+  }
+  for (std::size_t length = 0; length <= 18; ++length) {
+    for (std::size_t dot = 0; dot <= length; ++dot) {  // length: no dot
+      for (const char* sign : {"", "-", "+"}) {
+        for (int fill = 0; fill < 3; ++fill) {
+          std::string text(length, '0');
+          for (char& c : text) {
+            c = fill == 0   ? '0'
+                : fill == 1 ? '9'
+                            : static_cast<char>('0' + random() % 10);
+          }
+          if (dot < length) text[dot] = '.';
+          texts.push_back(sign + text);
+        }
+      }
+    }
+  }
+  return texts;
+}
+
+// The one-pass reader of short amounts takes exactly its form, and gives
+// for each text it takes the value of the general reader and of strtod,
+// bit for bit; for any other text it stores nothing.
+TEST(ParseDecimal, ShortReaderAgreesWithTheGeneralReader) {
+  int taken = 0;
+  for (const std::string& text : short_reader_texts()) {
+    double value = -7;
+    const bool short_form = is_short_form(text);
+    ASSERT_EQ(parse_short_decimal(text, &value), short_form) << text;
+    if (!short_form) {
+      EXPECT_EQ(value, -7) << text;
+      continue;
+    }
+    ++taken;
+    double general = -7;
+    ASSERT_EQ(parse_decimal(std::string_view(text), &general), kNumberOk)
+        << text;
+    const double expected = std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value),
+              std::bit_cast<std::uint64_t>(general))
+        << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value),
+              std::bit_cast<std::uint64_t>(expected))
+        << text;
+  }
+  EXPECT_GT(taken, 500);
+}
+
+// The short integer reader takes 1 to 9 digits without a sign, up to the
+// byte that ends the field, with the value parse_int gives; every other
+// field is left to parse_int (signs, blanks, ten digits and more).
+TEST(ParseInt, ShortFieldReaderTakesOnlyFewDigits) {
+  std::vector<std::string> texts = {"", "0", "7", "00", "123456789",
+                                    "999999999", "1234567890", "2147483647",
+                                    "-1", "+1", " 1", "1 ", "1x", "x", "1.5",
+                                    std::string("1\0" "2", 3)};
+  for (std::size_t length = 1; length <= 11; ++length) {
+    texts.push_back(std::string(length, '9'));
+    texts.push_back("1" + std::string(length - 1, '0'));
+  }
+  for (const std::string& text : texts) {
+    bool short_form = !text.empty() && text.size() <= 9;
+    for (char c : text) short_form = short_form && c >= '0' && c <= '9';
+    // The field as the whole text, and before a TAB and another field.
+    for (const std::string& field : {text, text + "\t12"}) {
+      std::int32_t value = -7;
+      const std::size_t length = parse_short_int_field(field, '\t', &value);
+      if (!short_form) {
+        EXPECT_EQ(length, 0u) << field;
+        EXPECT_EQ(value, -7) << field;
+        continue;
+      }
+      ASSERT_EQ(length, text.size()) << field;
+      std::int32_t expected = 0;
+      ASSERT_EQ(parse_int(std::string_view(text), &expected), kNumberOk);
+      EXPECT_EQ(value, expected) << field;
+    }
+  }
+}
+
+// The short reader reads only the view, not the bytes after it.
+TEST(ParseDecimal, ShortReaderReadsTheViewOnly) {
+  double value = 0;
+  EXPECT_TRUE(parse_short_decimal(std::string_view("12.345", 4), &value));
+  EXPECT_EQ(value, 12.3);
+  EXPECT_TRUE(parse_short_decimal(std::string_view("7\t8", 1), &value));
+  EXPECT_EQ(value, 7);
+  EXPECT_FALSE(parse_short_decimal(std::string_view("7.\t8", 2), &value));
+  EXPECT_EQ(value, 7);
+  EXPECT_FALSE(parse_short_decimal(std::string_view(), &value));
 }
 
 TEST(ParseNumbers, ViewsReadTheWholeViewOnly) {

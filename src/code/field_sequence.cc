@@ -58,7 +58,10 @@ std::string_view take_field(FieldSequence& sequence) {
   if (sequence.cursor >= sequence.fields.size() || start > text.size())
     return {};
   const char* base = text.data();
-  const std::size_t stop = find_tab(base, start, text.size());
+  // Many fields are empty (absent values): their TAB is the first byte. The
+  // text's terminating NUL makes text[size] readable.
+  const std::size_t stop =
+      base[start] == kTab ? start : find_tab(base, start, text.size());
   sequence.position = stop + 1;
   ++sequence.cursor;
   return std::string_view(base + start, stop - start);
@@ -295,10 +298,34 @@ void read_string(FieldSequence& sequence, StringValue& value) {
   }
 }
 
+namespace {
+
+// Takes the field at the sequence's position as read when @a read, the
+// reader of a short form that stops at a TAB, takes it where it stands (in
+// the pass that finds the TAB after it); false, reading nothing, otherwise.
+template <class Value>
+bool read_in_place(FieldSequence& sequence,
+                   std::size_t (*read)(std::string_view, char, Value*),
+                   Value* value) {
+  const std::string& all = sequence.fields.text();
+  const std::size_t start = sequence.position;
+  if (sequence.cursor >= sequence.fields.size() || start >= all.size())
+    return false;
+  const std::size_t length =
+      read(std::string_view(all).substr(start), kTab, value);
+  if (length == 0) return false;
+  sequence.position = start + length + 1;
+  ++sequence.cursor;
+  return true;
+}
+
+}  // namespace
+
 IntValue read_int(FieldSequence& sequence, std::string_view name) {
+  std::int32_t value = 0;
+  if (read_in_place(sequence, parse_short_int_field, &value)) return value;
   const std::string_view text = take_field(sequence);
   if (text.empty()) return std::nullopt;
-  std::int32_t value = 0;
   if (parse_int(text, &value) == kNumberOk) return value;
   // Malformed, or beyond the 32-bit range: an error, not a silent 0 or a
   // clamped value. The reading goes on; read_document hands out nothing.
@@ -376,10 +403,11 @@ namespace {
 }  // namespace
 
 DecimalValue read_decimal(FieldSequence& sequence, std::string_view name) {
+  // Nearly every amount is short and plain.
+  double value = 0.0;
+  if (read_in_place(sequence, parse_short_decimal_field, &value)) return value;
   const std::string_view text = take_field(sequence);
   if (text.empty()) return std::nullopt;
-  double value = 0.0;
-  if (parse_short_decimal(text, &value)) return value;
   return read_other_decimal(sequence, text, name);
 }
 

@@ -149,6 +149,55 @@ TEST_F(FieldSequenceTest, SplitMatchesAByteByByteCut) {
   }
 }
 
+// A string of up to fifteen bytes is built from a copy of fifteen bytes,
+// cut to its field, when that many bytes lie before the end of the text.
+// Every length from 0 to 40, as the first field and after a long one, as
+// the last field and before fields of every length, must read as itself
+// and leave the next field whole. After a long first field the text fills
+// a new buffer exactly, so a copy past its end is a fault the sanitizer
+// and valgrind find; a buffer used before holds other bytes past the text,
+// which must not show.
+TEST_F(FieldSequenceTest, StringsOfEveryLengthAroundTheFixedCopy) {
+  auto letters = [](std::size_t length, char first) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i)
+      text += static_cast<char>(first + i % 26);
+    return text;
+  };
+  const std::string lead = letters(30, 'A');
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string field = letters(length, 'a');
+    const StringValue expected =
+        length == 0 ? StringValue() : StringValue(field);
+    for (int after = -1; after <= 20; ++after) {  // -1: the last field
+      const auto after_length = static_cast<std::size_t>(after < 0 ? 0 : after);
+      const StringValue next =
+          after <= 0 ? StringValue() : StringValue(letters(after_length, 'A'));
+      for (int variant = 0; variant < 4; ++variant) {
+        const bool after_lead = (variant & 1) != 0;
+        const bool reused = (variant & 2) != 0;
+        std::string text = after_lead ? lead + "\t" + field : field;
+        if (after >= 0) text += "\t" + next.value_or("");
+        FieldSequence s;
+        if (reused) {
+          split(s, std::string(100, 'z'));
+          s.fields.clear();
+        }
+        split(s, text);
+        if (after_lead) {
+          ASSERT_EQ(next_field(s), StringValue(lead));
+        }
+        ASSERT_EQ(next_field(s), expected)
+            << "length " << length << ", then " << after;
+        if (after >= 0) {
+          ASSERT_EQ(next_field(s), next) << "length " << length;
+        }
+        ASSERT_EQ(s.cursor, s.fields.size());
+      }
+    }
+  }
+}
+
 TEST_F(FieldSequenceTest, FieldListKeepsTheFieldsJoined) {
   const FieldList none;
   EXPECT_TRUE(none.empty());
@@ -211,6 +260,63 @@ TEST_F(FieldSequenceTest, Numbers) {
   EXPECT_EQ(read_decimal(s, "A"), std::nullopt);
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(error_code(), 0);
+}
+
+// A short plain amount is read where it stands, in the pass that finds its
+// end; every other field goes the general way. Each text, as the first,
+// a middle and the last field, must read as the general reader reads it on
+// its own, and leave the field after it whole.
+TEST_F(FieldSequenceTest, DecimalsReadWhereTheyStand) {
+  struct Case {
+    const char* text;
+    DecimalValue value;  // none: malformed
+  };
+  const Case kCases[] = {
+      {"0", 0.0},
+      {"7", 7.0},
+      {"12.5", 12.5},
+      {"805750.09", 805750.09},
+      {"0.00000001", 0.00000001},
+      {"999999999999999", 999999999999999.0},
+      {"9999999.99999999", 9999999.99999999},
+      {"1234567890123456", 1234567890123456.0},  // one byte too long
+      {"0.123456789", 0.12345679},               // one place too many
+      {"-4.25", -4.25},
+      {"+1", 1.0},
+      {"1.", 1.0},
+      {".5", 0.5},
+      {"1e3", 1000.0},
+      {"12,5", 12.5},
+      {"1..2", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1x", std::nullopt},
+      {".", std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    for (int place = 0; place < 3; ++place) {  // first, middle, last
+      std::vector<std::string> fields = {"A", c.text, "B"};
+      if (place == 0) fields.erase(fields.begin());
+      if (place == 2) fields.pop_back();
+      FieldSequence s = sequence_of(0, fields);
+      if (place != 0) {
+        ASSERT_EQ(next_field(s), StringValue("A"));
+      }
+      const DecimalValue value = read_decimal(s, "Amount");
+      if (c.value) {
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(s.status, 0) << c.text;
+      } else {
+        EXPECT_EQ(value, DecimalValue(0.0)) << c.text;
+        EXPECT_EQ(s.status, static_cast<int>(ErrorCode::kInvalidValue))
+            << c.text;
+      }
+      if (place != 2) {
+        EXPECT_EQ(next_field(s), StringValue("B")) << c.text;
+      }
+      EXPECT_EQ(s.cursor, s.fields.size()) << c.text;
+    }
+  }
 }
 
 // A number field that holds no number is an error naming the field, not a

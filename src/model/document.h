@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "model/record_pool.h"
 #include "model/value.h"
 
 namespace zarnex {
@@ -47,7 +48,7 @@ inline constexpr int kInvoiceKinds = 5;
 /// follow in the derived classes; the first field of every kind is
 /// InvoiceID. Validation and completion are functions of validate/
 /// (validate/document_rules.h).
-class Document {
+class Document : public PooledRecord {
  public:
   virtual ~Document() = default;
   Document(const Document&) = delete;

@@ -8,7 +8,7 @@
 
 namespace zarnex {
 
-struct PostalAddress {
+struct PostalAddress : PooledRecord {
   StringValue StreetName;
   StringValue BuildingNumber;
   StringValue CityName;
@@ -17,13 +17,13 @@ struct PostalAddress {
   StringValue Country;
 };
 
-struct Contact {
+struct Contact : PooledRecord {
   StringValue Name;
   StringValue Telephone;
   StringValue EMail;
 };
 
-struct SupplierParty {
+struct SupplierParty : PooledRecord {
   StringValue PartyName;
   StringValue CompanyTaxID;
   StringValue CompanyVATID;
@@ -32,7 +32,7 @@ struct SupplierParty {
   RecordValue<zarnex::Contact> Contact;
 };
 
-struct CustomerParty {
+struct CustomerParty : PooledRecord {
   StringValue PartyName;
   StringValue CompanyTaxID;
   StringValue CompanyVATID;
@@ -40,7 +40,7 @@ struct CustomerParty {
   StringValue PartyIdentification;
 };
 
-struct SingleInvoiceLine {
+struct SingleInvoiceLine : PooledRecord {
   StringValue OrderLineID;
   StringValue DeliveryNoteLineID;
   StringValue ItemName;
@@ -53,7 +53,7 @@ struct SingleInvoiceLine {
   DecimalValue UnitPriceTaxAmount;           // derived
 };
 
-struct TaxCategorySummary {
+struct TaxCategorySummary : PooledRecord {
   DecimalValue ClassifiedTaxCategory;             // a rate from 0 to 1
   DecimalValue TaxExclusiveAmount;
   DecimalValue TaxInclusiveAmount;                // derived
@@ -66,7 +66,7 @@ struct TaxCategorySummary {
   DecimalValue DifferenceTaxAmount;               // derived
 };
 
-struct MonetarySummary {
+struct MonetarySummary : PooledRecord {
   DecimalValue TaxExclusiveAmount;                // derived
   DecimalValue TaxInclusiveAmount;                // derived
   DecimalValue TaxAmount;                         // derived

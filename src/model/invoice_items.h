@@ -8,17 +8,17 @@
 
 namespace zarnex {
 
-struct OrderReference {
+struct OrderReference : PooledRecord {
   StringValue OrderID;
   StringValue OrderLineID;
 };
 
-struct DeliveryNoteReference {
+struct DeliveryNoteReference : PooledRecord {
   StringValue DeliveryNoteID;
   StringValue DeliveryNoteLineID;
 };
 
-struct InvoiceLine {
+struct InvoiceLine : PooledRecord {
   RecordValue<zarnex::OrderReference> OrderReference;
   RecordValue<zarnex::DeliveryNoteReference> DeliveryNoteReference;
   StringValue ItemName;

@@ -13,19 +13,19 @@ inline constexpr int kPaymentOrder = 1;
 inline constexpr int kStandingOrder = 2;
 inline constexpr int kDirectDebit = 4;
 
-struct BankAccount {
+struct BankAccount : PooledRecord {
   StringValue IBAN;
   StringValue BIC;
 };
 
-struct StandingOrderExt {
+struct StandingOrderExt : PooledRecord {
   IntValue Day;
   IntValue Month;           // bit set, January = 1 ... December = 2048
   StringValue Periodicity;  // one letter: d w b m B q a s
   StringValue LastDate;     // YYYY-MM-DD
 };
 
-struct DirectDebitExt {
+struct DirectDebitExt : PooledRecord {
   IntValue DirectDebitScheme;  // 0 other, 1 SEPA
   IntValue DirectDebitType;    // 0 one-off, 1 recurrent
   StringValue VariableSymbol;
@@ -38,7 +38,7 @@ struct DirectDebitExt {
   StringValue ValidTillDate;  // YYYY-MM-DD
 };
 
-struct Payment {
+struct Payment : PooledRecord {
   IntValue PaymentOptions;  // bit set of kPaymentOrder, kStandingOrder, kDirectDebit
   DecimalValue Amount;
   StringValue CurrencyCode;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/record_pool.h"
+
 namespace zarnex {
 
 // Every field of a document is optional. A value holder is present or
@@ -71,7 +73,7 @@ class PointerList {
   auto end() const { return items_.end(); }
 
  private:
-  std::vector<std::unique_ptr<T>> items_;
+  std::vector<std::unique_ptr<T>, RecordAllocator<std::unique_ptr<T>>> items_;
 };
 
 /// A list field: absent (std::nullopt), or present with zero or more items.

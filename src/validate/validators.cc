@@ -1,6 +1,7 @@
 #include "validate/validators.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "error/error.h"
@@ -10,8 +11,24 @@ namespace {
 
 constexpr int kInvalidValue = static_cast<int>(ErrorCode::kInvalidValue);
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+// The classes of the scans, one bit each, for every byte.
+constexpr std::uint8_t kDigit = 1;
+constexpr std::uint8_t kUpper = 2;
+constexpr auto kByteClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (std::size_t c = '0'; c <= '9'; ++c) classes[c] = kDigit;
+  for (std::size_t c = 'A'; c <= 'Z'; ++c) classes[c] = kUpper;
+  return classes;
+}();
+
+bool in_classes(char c, std::uint8_t classes) {
+  return (kByteClasses[static_cast<unsigned char>(c)] & classes) != 0;
+}
+bool is_digit(char c) { return in_classes(c, kDigit); }
+bool is_upper(char c) { return in_classes(c, kUpper); }
+
+// The value of the two digits at @a p, which are digits.
+int two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 // True for the four bytes that do not count as content of a text.
 bool is_blank_byte(char c) {
@@ -40,10 +57,6 @@ int fail(std::string_view name, std::string_view detail) {
   return set_error_detail(ErrorCode::kInvalidValue, name, detail);
 }
 
-int check_not_null(std::string_view name, bool present) {
-  return present ? 0 : fail(name, kCannotBeNull);
-}
-
 int check_not_empty(std::string_view name, const StringValue& text) {
   if (!text) return fail(name, kCannotBeNull);
   // Scans from the end: trailing blanks are the common case of a text that
@@ -61,8 +74,9 @@ int check_date(std::string_view name, std::string_view text) {
                      scan_digits(text, 8, 2) == 0 && text[4] == '-' &&
                      text[7] == '-';
   if (!well_formed) return fail(name, kInvalidDateFormat);
-  const std::string_view month_day = text.substr(5, 5);
-  if (month_day < "01-01" || month_day > "12-31") {
+  // "01-01" to "12-31" as texts, compared as numbers.
+  const int month_day = two_digits(&text[5]) * 100 + two_digits(&text[8]);
+  if (month_day < 101 || month_day > 1231) {
     return set_error_detail(ErrorCode::kXml, name, kDateOutOfRange);
   }
   return 0;
@@ -191,7 +205,7 @@ int scan_upper(std::string_view text, std::size_t position, std::size_t count) {
 int scan_upper_alnum(std::string_view text, std::size_t position,
                      std::size_t count) {
   return scan(text, position, count,
-              [](char c) { return is_upper(c) || is_digit(c); });
+              [](char c) { return in_classes(c, kUpper | kDigit); });
 }
 
 }  // namespace zarnex::validate

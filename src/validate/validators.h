@@ -56,8 +56,11 @@ inline constexpr std::string_view kPeriodReversed =
 /// Records code 4 with @a name and @a detail; returns 4.
 int fail(std::string_view name, std::string_view detail);
 
-/// Absent (@a present false): " cannot be NULL. ".
-int check_not_null(std::string_view name, bool present);
+/// Absent (@a present false): " cannot be NULL. ". Inline: every document
+/// asks it of most of its fields.
+inline int check_not_null(std::string_view name, bool present) {
+  return present ? 0 : fail(name, kCannotBeNull);
+}
 template <class T>
 int check_not_null(std::string_view name, const std::optional<T>& value) {
   return check_not_null(name, value.has_value());

@@ -501,7 +501,7 @@ int document_to_xml(const Document& document, TextBuffer& out) {
   const InvoiceItems* items = nullptr;
   // The header decides the kind: it must name one that can be written
   // (check_header, as the decoder checks a code's header) and match the
-  // record it sits in.
+  // record it sits in, whose class kind() tells.
   const int type = header.type();
   if (type != static_cast<int>(DocumentType::kPay) &&
       type != static_cast<int>(DocumentType::kInvoice) &&
@@ -510,23 +510,23 @@ int document_to_xml(const Document& document, TextBuffer& out) {
   if (int status = check_header(header); status != 0) return status;
   switch (type) {
     case static_cast<int>(DocumentType::kPay):
-      pay = dynamic_cast<const Pay*>(&document);
-      if (pay != nullptr) {
+      if (document.kind() == DocumentType::kPay) {
+        pay = static_cast<const Pay*>(&document);
         end_tag = "</Pay>";
         start = kPayStart;
       }
       break;
     case static_cast<int>(DocumentType::kInvoice):
-      invoice = dynamic_cast<const Invoice*>(&document);
-      if (invoice != nullptr) {
+      if (document.kind() == DocumentType::kInvoice) {
+        invoice = static_cast<const Invoice*>(&document);
         end_tag = "</Invoice>";
         start = kFirstInvoiceStart +
                 static_cast<std::size_t>(header.sub_kind());
       }
       break;
     default:
-      items = dynamic_cast<const InvoiceItems*>(&document);
-      if (items != nullptr) {
+      if (document.kind() == DocumentType::kInvoiceItems) {
+        items = static_cast<const InvoiceItems*>(&document);
         end_tag = "</InvoiceItems>";
         start = kInvoiceItemsStart;
       }
