@@ -65,7 +65,7 @@ ParallelRun RunParallel(const TempFolder& folder, const std::string& split,
   }
   ParallelRun run;
   run_shell("cd '" + dir + "' && parallel --will-cite --pipe -k -j 4 " + split +
-                " --joblog joblog '" + ZARNEX_BINARY + "' " + args +
+                " --joblog joblog '" + tool_binary() + "' " + args +
                 " < input > out 2> err",
             &run.status);
   run.out = read_file(dir + "/out");

@@ -144,7 +144,7 @@ struct Coprocess {
     if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
     for (int fd : {in[0], in[1], out[0], out[1]})
       posix_spawn_file_actions_addclose(&actions, fd);
-    std::string binary = ZARNEX_BINARY;
+    std::string binary = tool_binary();
     std::vector<char*> argv{binary.data()};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
