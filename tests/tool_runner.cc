@@ -141,8 +141,10 @@ ToolResult run_tool(const ToolRun& run) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (run.keep_stdin_open) close(write_fd);
+  // The writer is done once the tool has ended (its last write fails when
+  // no reader is left); only then is the descriptor it writes to closed.
   writer.join();
+  if (run.keep_stdin_open) close(write_fd);
   if (wait_status != -1 && WIFEXITED(wait_status))
     result.status = WEXITSTATUS(wait_status);
   result.out = read_file(out_path);
