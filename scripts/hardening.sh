@@ -8,7 +8,10 @@
 #   2. each fuzz target for a bounded time on a copy of its corpus
 #      (build-fuzz/, clang++ and libFuzzer);
 #   3. the command line under valgrind's memcheck (the binary of
-#      build-test/, which scripts/test.sh has just built).
+#      build-test/, which scripts/test.sh has just built);
+#   4. the tool built by clang++ with ThreadSanitizer (build-tsan/), run by
+#      the bulk-mode tests of build-test/: bulk mode on several threads,
+#      its report and progress line.
 #
 #   scripts/hardening.sh [FUZZ_SECONDS]     (default 60 per target)
 set -euo pipefail
@@ -52,4 +55,18 @@ stage_done
 
 stage "Command line under valgrind"
 scripts/valgrind-cli.sh build-test/zarnex
+stage_done
+
+stage "ThreadSanitizer build of the tool and the bulk-mode tests"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARNEX_SANITIZE_THREAD=ON \
+  -DZARNEX_WERROR=ON -DZARNEX_BUILD_TESTS=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-tsan -j"$jobs" --target zarnex
+# The threads live in the tool, so the tests of the normal build run the
+# instrumented tool (ZARNEX_TEST_TOOL). A race report fails its run: the
+# tool then exits with 66 and its report lands in the standard error that
+# the tests compare.
+ZARNEX_TEST_TOOL="$PWD/build-tsan/zarnex" TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
+  build-test/zarnex_tests \
+  --gtest_filter='BulkThreads.*:BulkReport.*:BulkProgress.*:BulkMode.*'
 stage_done

@@ -10,12 +10,12 @@ build_packages=(cmake g++ make pkg-config libxml2-dev liblzma-dev
                 libqrencode-dev libpng-dev rapidjson-dev)
 # The tests, the benchmark and the hardening stages: GoogleTest, Google
 # Benchmark, xmllint, python3 and xz for outside checks, clang with its
-# sanitizer runtime, valgrind, a QR scanner, an SVG renderer,
-# and the locales package to make the comma locales the number tests run
-# under.
+# sanitizer runtime, valgrind, a QR scanner, an SVG renderer, GNU parallel
+# (bulk mode spread over processes), and the locales package to make the
+# comma locales the number tests run under.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
                xz-utils clang libclang-rt-14-dev valgrind zbar-tools librsvg2-bin
-               locales
+               parallel locales
                # scripts/make-tables.py: the sources of the code tables in data/
                iso-codes python3-stdnum)
 

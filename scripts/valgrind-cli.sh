@@ -173,6 +173,34 @@ run 0 "bulk decode, hostile lines" "$work/hostile_lines" -d -l
 run 0 "bulk encode, hostile lines" "$work/hostile_lines" -e -l
 run 0 "bulk sequences, hostile lines" "$work/hostile_lines" -s -l
 
+# Bulk mode on several threads (valgrind runs one thread at a time, but the
+# hand-over of every line between threads happens), with a QR folder, the
+# report, --fail_on_error (the first failed line is NOT-A-CODE, status 1)
+# and --progress while standard error is a file (nothing is drawn). 0 is
+# one thread per processor.
+for threads in --threads=2 --threads=0; do
+  run 0 "bulk encode, $threads" "$work/xml_lines" -e -l -i -f "$threads"
+  run 0 "bulk encode with QR symbols, $threads" "$work/xml_lines" -e -l -i "$threads" \
+    "--qr=$work/qr-${threads#--threads=}"
+  run 0 "bulk decode, $threads" "$work/code_lines" -d -l "$threads"
+  run 0 "bulk sequences, $threads" "$work/sequence_lines" -s -l -i "$threads"
+  run 0 "bulk decode, hostile lines, $threads" "$work/hostile_lines" -d -l "$threads"
+  run 0 "bulk encode with a report, $threads" "$work/xml_lines" -e -l -i "$threads" \
+    "--report=$work/report.jsonl"
+  run 0 "bulk sequences with a report, $threads" "$work/sequence_lines" -s -l "$threads" \
+    "--report=$work/report.jsonl"
+  run 1 "bulk decode, fail on error, $threads" "$work/code_lines" -d -l --fail_on_error \
+    "$threads" "--report=$work/report.jsonl"
+  run 0 "bulk sequences, progress not drawn, $threads" "$work/sequence_lines" -s -l \
+    --progress "$threads"
+done
+run 0 "bulk decode with a report" "$work/code_lines" -d -l "--report=$work/report.jsonl"
+run 1 "bulk decode, fail on error" "$work/code_lines" -d -l --fail_on_error
+run 0 "bulk encode, fail on error, none failed" "$work/xml_lines" -e -l --fail_on_error
+run 0 "bulk encode, progress not drawn" "$work/xml_lines" -e -l --progress
+run_to 12 "bulk decode into a full disk, --threads=2" "$work/code_lines" /dev/full -d -l \
+  --threads=2 "--report=$work/report.jsonl"
+
 # Streams that fail: a full output, an unreadable or closed input, an input
 # beyond the bound; single and bulk mode. (A closed output cannot be tried
 # under valgrind: its log file would take the free descriptor 1.)

@@ -510,7 +510,7 @@ TEST(BulkMode, AnswersEachLineBeforeTheNextArrives) {
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   for (int fd : {in[0], in[1], out[0], out[1]})
     posix_spawn_file_actions_addclose(&actions, fd);
-  std::string binary = ZARNEX_BINARY;
+  std::string binary = tool_binary();
   std::string decode = "-d", lines = "-l";
   char* argv[] = {binary.data(), decode.data(), lines.data(), nullptr};
   pid_t pid;

@@ -53,7 +53,7 @@ Outcome spawn(std::vector<std::string> args, int in_fd, int out_fd) {
     posix_spawn_file_actions_addclose(&actions, 1);
   }
   posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-  std::string binary = ZARNEX_BINARY;
+  std::string binary = tool_binary();
   std::vector<char*> argv{binary.data()};
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -15,6 +15,7 @@ namespace zarnex {
 namespace {
 
 using testing::run_tool;
+using testing::tool_binary;
 
 // Replaces the one occurrence of @a from in @a text.
 std::string replaced(std::string text, const std::string& from,
@@ -279,7 +280,7 @@ TEST(Check, UsesTheToolsStreams) {
   testing::run_shell("rm -rf '" + std::string(name) + "'", &status);
   for (const char* bulk : {"", " --lines"}) {
     const std::string err = testing::run_shell(
-        std::string("'") + ZARNEX_BINARY + "' --check" + bulk + " < / 2>&1; echo \" $?\"",
+        "'" + tool_binary() + "' --check" + bulk + " < / 2>&1; echo \" $?\"",
         &status);
     EXPECT_EQ(err, "ERROR_STREAM: Cannot read standard input: Is a directory. \n 12\n") << bulk;
   }

@@ -60,6 +60,11 @@ std::string read_line_within_10s(int fd) {
   return line;
 }
 
+std::string tool_binary() {
+  const char* named = std::getenv("ZARNEX_TEST_TOOL");
+  return named != nullptr && *named != '\0' ? named : ZARNEX_BINARY;
+}
+
 ToolResult run_tool(const ToolRun& run) {
   signal(SIGPIPE, SIG_IGN);
   std::string out_path = temp_path(".out");
@@ -77,7 +82,7 @@ ToolResult run_tool(const ToolRun& run) {
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> argv;
-  std::string binary = ZARNEX_BINARY;
+  std::string binary = tool_binary();
   argv.push_back(binary.data());
   std::vector<std::string> args = run.args;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -136,8 +141,10 @@ ToolResult run_tool(const ToolRun& run) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (run.keep_stdin_open) close(write_fd);
+  // The writer is done once the tool has ended (its last write fails when
+  // no reader is left); only then is the descriptor it writes to closed.
   writer.join();
+  if (run.keep_stdin_open) close(write_fd);
   if (wait_status != -1 && WIFEXITED(wait_status))
     result.status = WEXITSTATUS(wait_status);
   result.out = read_file(out_path);

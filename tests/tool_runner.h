@@ -25,6 +25,11 @@ struct ToolRun {
   std::vector<std::string> env;
 };
 
+/// The zarnex binary that the tests run: the one of this build, or the one
+/// that the environment variable ZARNEX_TEST_TOOL names when it is set (a
+/// sanitizer build of the tool under the tests of a normal build).
+std::string tool_binary();
+
 /// Runs the zarnex binary with real standard streams.
 ToolResult run_tool(const ToolRun& run);
 ToolResult run_tool(std::vector<std::string> args, const std::string& input = "");
