@@ -78,14 +78,16 @@ std::uint32_t lane_sum(__m128i lanes) {
 }
 
 // Sixteen bytes at a time: each block's TABs are counted into byte lanes,
-// added up across the lanes every 255 blocks (before a lane could wrap) and
-// at the end. The block that holds the first NUL, or the bytes after the
-// last whole block copied into a zeroed block, count only their TABs before
-// it. Every load lies inside the text or that block.
+// added up across the lanes every 254 whole blocks and at the end. The block
+// that holds the first NUL, or the bytes after the last whole block copied
+// into a zeroed block, count only their TABs before it, into the same lanes:
+// with it a lane counts at most 255, so none wraps. Every load lies inside
+// the text or that block.
 [[gnu::always_inline]] inline TextScan scan_text(std::string_view text) {
   const char* const p = text.data();
   const std::size_t whole = text.size() & ~std::size_t{15};
-  constexpr std::size_t kBlocksPerSum = 255 * 16;
+  constexpr std::size_t kBlocksPerSum = 254 * 16;
+  static_assert(kBlocksPerSum / 16 + 1 <= 255, "a byte lane holds the count");
   const __m128i tabs = _mm_set1_epi8(kTab);
   const __m128i zero = _mm_setzero_si128();
   std::uint32_t total = 0;
