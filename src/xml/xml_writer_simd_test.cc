@@ -116,14 +116,32 @@ const std::vector<Sample>& Samples() {
   return kSamples;
 }
 
-// @a n bytes of plain letters, or of two-byte characters (and one letter
-// where @a n is odd), so that blocks hold characters before the sample.
-std::string Filler(std::size_t n, bool multibyte) {
+// What stands before and after a sample: plain letters; two-byte characters
+// (and one letter where the length is odd), so that blocks hold characters
+// before the sample; or letters after an '&', so that the character check
+// starts its blocks at the text's first byte and a sample may end one.
+enum class Filler { kLetters, kCharacters, kAmpersandFirst };
+
+std::string Fill(std::size_t n, Filler kind) {
   std::string filler;
-  if (!multibyte) return std::string(n, 'x');
+  if (kind == Filler::kLetters) return std::string(n, 'x');
+  if (kind == Filler::kAmpersandFirst) {
+    filler = std::string(n, 'x');
+    if (n != 0) filler[0] = '&';
+    return filler;
+  }
   if (n % 2 == 1) filler += 'x';
   while (filler.size() < n) filler += "\xC5\xBD";
   return filler;
+}
+
+const char* Name(Filler kind) {
+  switch (kind) {
+    case Filler::kLetters: return "";
+    case Filler::kCharacters: return " among characters";
+    case Filler::kAmpersandFirst: return " after &";
+  }
+  return "";
 }
 
 // Calls @a check on every text made of a filler, one sample and another
@@ -133,17 +151,21 @@ template <typename Check>
 void ForEachText(Check check) {
   constexpr std::size_t kTails[] = {0, 1, 2, 3, 13, 14, 15, 16, 17, 31, 32, 33};
   for (const Sample& sample : Samples()) {
-    for (bool multibyte : {false, true}) {
+    for (Filler kind :
+         {Filler::kLetters, Filler::kCharacters, Filler::kAmpersandFirst}) {
       for (std::size_t offset = 0; offset <= 33; ++offset) {
         for (std::size_t tail : kTails) {
           for (const char* after : {"", "&"}) {
-            const std::string text = Filler(offset, multibyte) + sample.bytes +
-                                     Filler(tail, multibyte) + after;
+            const std::string text = Fill(offset, kind) + sample.bytes +
+                                     Fill(tail, kind == Filler::kCharacters
+                                                    ? kind
+                                                    : Filler::kLetters) +
+                                     after;
             check(text, std::string(sample.name) + " at " +
                             std::to_string(offset) + ", " +
                             std::to_string(text.size()) + " bytes" +
-                            (multibyte ? " among characters" : "") +
-                            (*after != '\0' ? " before &" : ""));
+                            Name(kind) +
+                            (*after != '\0' ? ", & at the end" : ""));
             if (::testing::Test::HasFatalFailure()) return;
           }
         }
