@@ -305,10 +305,10 @@ void read_string(FieldSequence& sequence, StringValue& value) {
   // its own; the fields after it (or the text's terminating NUL) make those
   // bytes readable unless the string ends the text.
   constexpr std::size_t kInPlace = 15;
-#if defined(__cpp_lib_constexpr_string) && __cpp_lib_constexpr_string >= 201907L
-  static_assert(kInPlace <= std::string().capacity(),
+  // A string that long can live in the string object's own bytes (the
+  // standard libraries keep up to 15, 22 or 15 characters there).
+  static_assert(kInPlace < sizeof(std::string),
                 "the fixed-length copy fits in the string's own bytes");
-#endif
   const std::string& all = sequence.fields.text();
   if (text.size() <= kInPlace &&
       text.data() + kInPlace <= all.data() + all.size()) {
