@@ -41,7 +41,7 @@ TEST(FieldScans, FindTabAtEveryPositionAroundTheBlocks) {
   for (std::size_t length = 0; length <= kMaxLength; ++length) {
     // No TAB, one TAB at each position, and one there with another later.
     for (std::size_t tab = 0; tab <= length; ++tab) {
-      for (std::size_t second : {std::size_t{0}, std::size_t{1}, std::size_t{16}}) {
+      for (std::size_t second : {0, 1, 16}) {
         std::string buffer = TextWithTabsAfter(length);
         if (tab < length) buffer[tab] = '\t';
         if (second != 0 && tab + second < length) buffer[tab + second] = '\t';
