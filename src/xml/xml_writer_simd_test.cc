@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,7 +163,12 @@ void ForEachText(Check check) {
                                                     ? kind
                                                     : Filler::kLetters) +
                                      after;
-            check(text, std::string(sample.name) + " at " +
+            // An allocation of the text's size, so that a scan reading past
+            // its end reads outside (which memory checkers report).
+            const auto exact = std::make_unique<char[]>(text.size());
+            std::copy(text.begin(), text.end(), exact.get());
+            check(std::string_view(exact.get(), text.size()),
+                  std::string(sample.name) + " at " +
                             std::to_string(offset) + ", " +
                             std::to_string(text.size()) + " bytes" +
                             Name(kind) +
@@ -176,7 +183,7 @@ void ForEachText(Check check) {
 
 TEST(XmlScans, NextMarkedByteAgreesEverywhere) {
   SCOPED_TRACE(ScansUnderTest());
-  ForEachText([](const std::string& text, const std::string& where) {
+  ForEachText([](std::string_view text, const std::string& where) {
     for (std::size_t from = 0; from <= text.size(); ++from) {
       ASSERT_EQ(next_special(text, from), next_special_portable(text, from))
           << where << ", from " << from;
@@ -194,7 +201,7 @@ TEST(XmlScans, NextMarkedByteAgreesEverywhere) {
 
 TEST(XmlScans, CharacterCheckAgreesEverywhere) {
   SCOPED_TRACE(ScansUnderTest());
-  ForEachText([](const std::string& text, const std::string& where) {
+  ForEachText([](std::string_view text, const std::string& where) {
     const std::size_t from = next_suspect_portable(text, 0);
     std::size_t portable_special = 0;
     const bool portable = check_marked_portable(text, from, &portable_special);
