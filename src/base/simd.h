@@ -9,7 +9,7 @@
 // vector path of the library is compiled under this macro and no other; the
 // portable twin of each is compiled on every target and declared in the
 // folder's *_simd.h header, so that the tests run both on the same inputs
-// on one machine (where the macro is off, both names are the portable one).
+// on one machine (where the macro is off, both run the portable code).
 
 #include <cstddef>
 
