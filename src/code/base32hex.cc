@@ -5,10 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
+#include "base/simd.h"
 #include "code/base32hex_simd.h"
 #include "error/error.h"
 
@@ -75,6 +72,7 @@ class TableDecoder {
   // Reads 8 characters at @a text and writes 8 bytes at @a bytes: the 5 of
   // the group and 3 more that the caller overwrites or drops.
   void decode(const unsigned char* text, unsigned char* bytes) {
+    static_assert(8 - 5 <= kSlack, "one 8-byte store per 5-byte group");
     const std::uint32_t first = kPlaced[0][text[0]] | kPlaced[1][text[1]] |
                                 kPlaced[2][text[2]] | kPlaced[3][text[3]];
     const std::uint32_t second = kPlaced[0][text[4]] | kPlaced[1][text[5]] |
@@ -91,9 +89,15 @@ class TableDecoder {
   std::uint32_t outside_ = 0;
 };
 
-#if defined(__x86_64__)
-// The same for 16 characters into 10 bytes with SSE2, which every x86-64
-// processor has.
+#if defined(ZARNEX_SIMD_SSE2)
+// The low 64 bits of @a lanes.
+std::uint64_t low_half(__m128i lanes) {
+  std::uint64_t value;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&value), lanes);
+  return value;
+}
+
+// The same for 16 characters into 10 bytes with SSE2.
 class Sse2Decoder {
  public:
   static constexpr std::size_t kChars = 16;
@@ -129,11 +133,9 @@ class Sse2Decoder {
     // which end up in the 3 bytes past the group.
     const __m128i groups =
         _mm_or_si128(_mm_slli_epi64(quads, 44), _mm_srli_epi64(quads, 8));
-    store_big_endian(static_cast<std::uint64_t>(_mm_cvtsi128_si64(groups)),
-                     bytes);
-    store_big_endian(static_cast<std::uint64_t>(
-                         _mm_cvtsi128_si64(_mm_unpackhi_epi64(groups, groups))),
-                     bytes + 5);
+    static_assert(5 + 8 - 10 <= kSlack, "two 8-byte stores, 5 bytes apart");
+    store_big_endian(low_half(groups), bytes);
+    store_big_endian(low_half(_mm_unpackhi_epi64(groups, groups)), bytes + 5);
   }
 
   bool valid() const { return _mm_movemask_epi8(valid_) == 0xFFFF; }
@@ -212,7 +214,7 @@ int base32hex_encode(std::string_view bytes, std::string* out) {
 }
 
 int base32hex_decode(std::string_view text, std::string* out) {
-#if defined(__x86_64__)
+#if defined(ZARNEX_SIMD_SSE2)
   return decode_with<Sse2Decoder>(text, out);
 #else
   return decode_with<TableDecoder>(text, out);

@@ -7,8 +7,9 @@
 namespace zarnex::code {
 
 /// base32hex_decode() by the portable table-driven code, which targets
-/// other than x86-64 run; on x86-64 base32hex_decode() uses SSE2. Used by
-/// tests, to check both against each other on one machine.
+/// without ZARNEX_SIMD_SSE2 (base/simd.h) run; where it is on,
+/// base32hex_decode() uses SSE2. Used by tests, to check both against each
+/// other on one machine.
 int base32hex_decode_portable(std::string_view text, std::string* out);
 
 }  // namespace zarnex::code

@@ -3,12 +3,12 @@
 #include <array>
 #include <cstddef>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
+#include "base/simd.h"
+#include "code/crc32_simd.h"
+
+#if defined(ZARNEX_SIMD_SSE2)
 #include <wmmintrin.h>
 #endif
-
-#include "code/crc32_simd.h"
 
 namespace zarnex::code {
 namespace {
@@ -60,9 +60,9 @@ std::uint32_t update_by_tables(std::uint32_t crc, const unsigned char* p,
   return crc;
 }
 
-#if defined(__x86_64__)
-// Folding with carry-less multiplication (PCLMULQDQ), for x86-64 processors
-// that have it.
+#if defined(ZARNEX_SIMD_SSE2)
+// Folding with carry-less multiplication (PCLMULQDQ), for processors that
+// have it.
 //
 // The CRC register is the message, read as a polynomial over GF(2), times
 // x^32 modulo the polynomial P, bit-reflected: the first bit of the first
@@ -148,7 +148,7 @@ bool have_clmul() { return false; }
 std::uint32_t crc32(std::string_view bytes) {
   if (bytes.empty()) return 0;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-#if defined(__x86_64__)
+#if defined(ZARNEX_SIMD_SSE2)
   if (bytes.size() >= kClmulMinimum && have_clmul())
     return update_by_clmul(0xFFFFFFFFu, p, bytes.size()) ^ 0xFFFFFFFFu;
 #endif

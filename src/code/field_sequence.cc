@@ -5,11 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/number.h"
+#include "base/simd.h"
+#include "code/field_sequence_simd.h"
 #include "code/sequence_kinds.h"
 #include "error/error.h"
 #include "base/text_buffer.h"
@@ -34,8 +32,12 @@ void note_malformed(FieldSequence& sequence, std::string_view name) {
 // The position of the first TAB in [from, size) of @a text, or size. Fields
 // are short, so a call to memchr costs more than it saves; sixteen bytes are
 // compared at once where the vector unit is there, the rest one by one.
-std::size_t find_tab(const char* text, std::size_t from, std::size_t size) {
-#if defined(__SSE2__)
+// Every load lies inside [from, size). Inlined into each caller, as the
+// scans below.
+[[gnu::always_inline]] inline std::size_t find_tab(const char* text,
+                                                   std::size_t from,
+                                                   std::size_t size) {
+#if defined(ZARNEX_SIMD_SSE2)
   const __m128i tabs = _mm_set1_epi8(kTab);
   for (; from + 16 <= size; from += 16) {
     const __m128i chunk =
@@ -67,14 +69,9 @@ std::string_view take_field(FieldSequence& sequence) {
   return std::string_view(base + start, stop - start);
 }
 
-// The end of a field sequence's text, the first NUL byte or the end of
-// @a text, and the number of TABs before it.
-struct TextScan {
-  std::size_t length;
-  std::uint32_t tabs;
-};
+using scans::TextScan;
 
-#if defined(__SSE2__)
+#if defined(ZARNEX_SIMD_SSE2)
 // The sum of the sixteen byte lanes of @a lanes.
 std::uint32_t lane_sum(__m128i lanes) {
   const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
@@ -84,14 +81,16 @@ std::uint32_t lane_sum(__m128i lanes) {
 }
 
 // Sixteen bytes at a time: each block's TABs are counted into byte lanes,
-// added up across the lanes every 255 blocks (before a lane could wrap) and
-// at the end. The block that holds the first NUL, or the bytes after the
-// last whole block copied into a zeroed block, count only their TABs before
-// it.
-TextScan scan_text(std::string_view text) {
+// added up across the lanes every 254 whole blocks and at the end. The block
+// that holds the first NUL, or the bytes after the last whole block copied
+// into a zeroed block, count only their TABs before it, into the same lanes:
+// with it a lane counts at most 255, so none wraps. Every load lies inside
+// the text or that block.
+[[gnu::always_inline]] inline TextScan scan_text(std::string_view text) {
   const char* const p = text.data();
   const std::size_t whole = text.size() & ~std::size_t{15};
-  constexpr std::size_t kBlocksPerSum = 255 * 16;
+  constexpr std::size_t kBlocksPerSum = 254 * 16;
+  static_assert(kBlocksPerSum / 16 + 1 <= 255, "a byte lane holds the count");
   const __m128i tabs = _mm_set1_epi8(kTab);
   const __m128i zero = _mm_setzero_si128();
   std::uint32_t total = 0;
@@ -130,15 +129,35 @@ TextScan scan_text(std::string_view text) {
 }
 #else
 TextScan scan_text(std::string_view text) {
+  return scans::scan_text_portable(text);
+}
+#endif
+
+}  // namespace
+
+namespace scans {
+
+std::size_t find_tab(const char* text, std::size_t from, std::size_t size) {
+  return code::find_tab(text, from, size);
+}
+
+std::size_t find_tab_portable(const char* text, std::size_t from,
+                              std::size_t size) {
+  while (from < size && text[from] != kTab) ++from;
+  return from;
+}
+
+TextScan scan_text(std::string_view text) { return code::scan_text(text); }
+
+TextScan scan_text_portable(std::string_view text) {
   std::uint32_t tabs = 0;
   std::size_t i = 0;
   for (; i < text.size() && text[i] != '\0'; ++i)
     tabs += text[i] == kTab ? 1 : 0;
   return {i, tabs};
 }
-#endif
 
-}  // namespace
+}  // namespace scans
 
 FieldList::const_iterator::const_iterator(const std::string* text,
                                           std::size_t start)
@@ -289,6 +308,10 @@ void read_string(FieldSequence& sequence, StringValue& value) {
   // its own; the fields after it (or the text's terminating NUL) make those
   // bytes readable unless the string ends the text.
   constexpr std::size_t kInPlace = 15;
+  // A string that long can live in the string object's own bytes (the
+  // standard libraries keep up to 15, 22 or 15 characters there).
+  static_assert(kInPlace < sizeof(std::string),
+                "the fixed-length copy fits in the string's own bytes");
   const std::string& all = sequence.fields.text();
   if (text.size() <= kInPlace &&
       text.data() + kInPlace <= all.data() + all.size()) {

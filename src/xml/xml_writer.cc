@@ -9,11 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/number.h"
+#include "base/simd.h"
 #include "error/error.h"
 #include "model/invoice.h"
 #include "model/invoice_items.h"
@@ -21,6 +18,7 @@
 #include "xml/kinds.h"
 #include "xml/xml.h"
 #include "xml/xml_text.h"
+#include "xml/xml_writer_simd.h"
 
 namespace zarnex::xml {
 namespace {
@@ -43,7 +41,6 @@ constexpr char kSchemaInstanceNamespace[] =
 // every byte of a multi-byte character (which must be well-formed UTF-8 of
 // a character XML allows). A text without any, the usual case, is copied
 // as it is.
-#if !defined(__SSE2__)
 constexpr std::array<bool, 256> make_special() {
   std::array<bool, 256> special{};
   for (unsigned char c : {'&', '<', '>', '\r', '\n'}) special[c] = true;
@@ -58,7 +55,6 @@ constexpr std::array<bool, 256> make_suspect() {
   return suspect;
 }
 constexpr std::array<bool, 256> kSuspect = make_suspect();
-#endif
 
 std::string_view reference_for(char c) {
   switch (c) {
@@ -70,9 +66,9 @@ std::string_view reference_for(char c) {
   }
 }
 
-#if defined(__SSE2__)
+#if defined(ZARNEX_SIMD_SSE2)
 // One bit per byte of the sixteen at @a p: set for a special byte.
-unsigned special_mask(const char* p) {
+[[gnu::always_inline]] inline unsigned special_mask(const char* p) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // '<' and '>' differ in bit 1 alone: with it set, both are '>'.
   const __m128i angles =
@@ -85,7 +81,7 @@ unsigned special_mask(const char* p) {
 }
 
 // One bit per byte of @a bytes: set for a byte to look at.
-unsigned suspect_bits(__m128i bytes) {
+[[gnu::always_inline]] inline unsigned suspect_bits(__m128i bytes) {
   // Compared as signed bytes, 0x80..0xFF are below 0x20 too.
   const __m128i low_or_high = _mm_andnot_si128(
       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
@@ -99,8 +95,15 @@ unsigned suspect_bits(__m128i bytes) {
 }
 
 // One bit per byte of the sixteen at @a p: set for a byte to look at.
-unsigned suspect_mask(const char* p) {
+[[gnu::always_inline]] inline unsigned suspect_mask(const char* p) {
   return suspect_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+#else
+unsigned special_mask(const char* p) {
+  return scans::special_mask_portable(p);
+}
+unsigned suspect_mask(const char* p) {
+  return scans::suspect_mask_portable(p);
 }
 #endif
 
@@ -109,10 +112,12 @@ unsigned suspect_mask(const char* p) {
 // none, so the whole text is usually looked at: sixteen bytes at a time where
 // the vector unit is there (a short text through a copy of sixteen bytes, a
 // long one with a last look that overlaps the one before), else byte by byte
-// through a table (kSpecial or kSuspect).
-#if defined(__SSE2__)
+// through a table (kSpecial or kSuspect). Every load lies inside the text or
+// the copy. Inlined into each caller, as the masks.
+#if defined(ZARNEX_SIMD_SSE2)
 template <unsigned (*mask_of)(const char*)>
-std::size_t next_marked(std::string_view text, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t next_marked(std::string_view text,
+                                                      std::size_t from) {
   const char* p = text.data();
   const std::size_t size = text.size();
   if (size - from < 16) {
@@ -134,25 +139,20 @@ std::size_t next_marked(std::string_view text, std::size_t from) {
   return mask == 0 ? size : from + static_cast<std::size_t>(__builtin_ctz(mask));
 }
 
-std::size_t next_special(std::string_view text, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t next_special(std::string_view text,
+                                                       std::size_t from) {
   return next_marked<special_mask>(text, from);
 }
-std::size_t next_suspect(std::string_view text, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t next_suspect(std::string_view text,
+                                                       std::size_t from) {
   return next_marked<suspect_mask>(text, from);
 }
 #else
-std::size_t next_marked(const std::array<bool, 256>& table,
-                        std::string_view text, std::size_t from) {
-  while (from < text.size() && !table[static_cast<unsigned char>(text[from])])
-    ++from;
-  return from;
-}
-
 std::size_t next_special(std::string_view text, std::size_t from) {
-  return next_marked(kSpecial, text, from);
+  return scans::next_special_portable(text, from);
 }
 std::size_t next_suspect(std::string_view text, std::size_t from) {
-  return next_marked(kSuspect, text, from);
+  return scans::next_suspect_portable(text, from);
 }
 #endif
 
@@ -165,7 +165,7 @@ bool is_special(char c) {
 // that XML carries. Returns false at the first that does not. Otherwise
 // returns true and sets @a first_special to the first byte to be written as
 // a reference, or to the text's size when there is none.
-#if defined(__SSE2__)
+#if defined(ZARNEX_SIMD_SSE2)
 // Sixteen bytes at a time, each kind of byte found by its top bits: 10xxxxxx
 // continues a character, 110xxxxx leads one of two bytes, 111xxxxx one of
 // three or four. A two-byte lead is a character when it is neither C0 nor C1
@@ -176,6 +176,7 @@ bool is_special(char c) {
 // end of the block before) ask for, so a text of letters and marks costs a
 // few steps per sixteen bytes, not per character. ASCII bytes marked are
 // looked at one by one: a special byte, or a control byte that is refused.
+// Every load lies inside the text or a copy of its last bytes.
 [[gnu::noinline]] bool check_marked(std::string_view text, std::size_t from,
                                    std::size_t* first_special) {
   const char* const p = text.data();
@@ -234,6 +235,64 @@ bool is_special(char c) {
 #else
 [[gnu::noinline]] bool check_marked(std::string_view text, std::size_t from,
                                    std::size_t* first_special) {
+  return scans::check_marked_portable(text, from, first_special);
+}
+#endif
+
+// One bit per byte of the sixteen at @a p whose byte @a table marks.
+unsigned table_mask(const std::array<bool, 256>& table, const char* p) {
+  unsigned mask = 0;
+  for (unsigned k = 0; k < 16; ++k)
+    mask |= unsigned{table[static_cast<unsigned char>(p[k])]} << k;
+  return mask;
+}
+
+// The position of the first byte of @a text from @a from on that @a table
+// marks, or the text's size.
+std::size_t next_in_table(const std::array<bool, 256>& table,
+                          std::string_view text, std::size_t from) {
+  while (from < text.size() && !table[static_cast<unsigned char>(text[from])])
+    ++from;
+  return from;
+}
+
+}  // namespace
+
+namespace scans {
+
+unsigned special_mask(const char* p) { return xml::special_mask(p); }
+unsigned suspect_mask(const char* p) { return xml::suspect_mask(p); }
+
+std::size_t next_special(std::string_view text, std::size_t from) {
+  return xml::next_special(text, from);
+}
+std::size_t next_suspect(std::string_view text, std::size_t from) {
+  return xml::next_suspect(text, from);
+}
+
+bool check_marked(std::string_view text, std::size_t from,
+                  std::size_t* first_special) {
+  return xml::check_marked(text, from, first_special);
+}
+
+// The portable twins: byte by byte, through the tables kSpecial and
+// kSuspect.
+unsigned special_mask_portable(const char* p) {
+  return table_mask(kSpecial, p);
+}
+unsigned suspect_mask_portable(const char* p) {
+  return table_mask(kSuspect, p);
+}
+
+std::size_t next_special_portable(std::string_view text, std::size_t from) {
+  return next_in_table(kSpecial, text, from);
+}
+std::size_t next_suspect_portable(std::string_view text, std::size_t from) {
+  return next_in_table(kSuspect, text, from);
+}
+
+bool check_marked_portable(std::string_view text, std::size_t from,
+                           std::size_t* first_special) {
   const std::size_t size = text.size();
   *first_special = size;
   for (std::size_t i = from; i < size;) {
@@ -249,7 +308,10 @@ bool is_special(char c) {
   }
   return true;
 }
-#endif
+
+}  // namespace scans
+
+namespace {
 
 // One element written in place: the start tag's block, then the content (at
 // most the room asked for, written by the caller at content()), then the end
@@ -387,7 +449,11 @@ void xml_write_string(XmlOut& out, const ElementTags& name,
                       const StringValue& value) {
   if (is_blank(value)) return;
   const std::string_view text = *value;
-#if defined(__SSE2__)
+#if defined(ZARNEX_SIMD_SSE2)
+  // The sixteen bytes looked at hold the text and the start of the end
+  // tag's block after it.
+  static_assert(kVectorBytes <= ElementTags::kBlock,
+                "a vector block after a text fits in the end tag's block");
   if (text.size() < 16 &&
       out.room() >= 2 * ElementTags::kBlock + text.size()) {
     // Most texts are short and plain ASCII: such a text is written as it is
