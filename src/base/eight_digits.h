@@ -5,6 +5,7 @@
 // branch on their values: the integer and the places of the decimal writer.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -43,6 +44,11 @@ namespace zarnex::code {
   }
   std::memcpy(out, &word, 8);
 }
+
+/// The bytes write_up_to_eight_digits() and write_places() may store from
+/// their @a out, whatever length they return.
+inline constexpr std::size_t kEightDigitsStored = 8;
+inline constexpr std::size_t kPlacesStored = 1 + 8;
 
 /// "00000000": added to digit lanes, it makes them characters.
 inline constexpr std::uint64_t kZeroCharacters = 0x3030303030303030u;

@@ -65,7 +65,10 @@ std::size_t format_direct(double value, char* buffer) {
   }
 
   // Longest text: "-", 11 integer digits (rounding can reach 10^10), ".",
-  // 8 decimals.
+  // 8 decimals; the writers of eight digits and of the places store whole
+  // words past what they keep, which must stay within the room too.
+  static_assert(1 + 11 + 1 + 8 <= kShortDecimalRoom);
+  static_assert(1 + kEightDigitsStored + kPlacesStored <= kShortDecimalRoom);
   char* p = buffer;
   *p = '-';
   p += negative ? 1 : 0;  // printf keeps the sign of -0 and of -1e-9

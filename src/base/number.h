@@ -90,6 +90,8 @@ inline std::size_t format_cents(double value, char* buffer) {
   const auto whole = static_cast<std::uint32_t>(cents / 100);
   const auto places =
       static_cast<std::uint32_t>(cents - std::uint64_t{whole} * 100);
+  // A sign, eight stored digits, "." and two places: within the room.
+  static_assert(1 + kEightDigitsStored + 3 <= kShortDecimalRoom);
   p += write_up_to_eight_digits(whole, p);
   p[0] = '.';
   std::memcpy(p + 1, kDigitPairs + 2 * places, 2);
