@@ -132,8 +132,10 @@ done
 # measures are wall times: processor time adds up over the threads. Beside
 # them, what two processors give at best: two one-thread processes at once,
 # each on half of the lines, started and reaped by one shell (whose start-up
-# the time includes).
-thread_options=("" --threads=1 --threads=2 halves)
+# the time includes). Whether one thread costs what the tool without the
+# option costs is told by runs of both pinned to one processor, like the
+# bulk runs above: unpinned, each could land on a processor of another speed.
+thread_options=("" --threads=1 --threads=2 halves pinned pinned--threads=1)
 half=$((docs / 2))
 for name in docs codes; do
   head -n "$half" "$work/$name.txt" > "$work/$name-a.txt"
@@ -153,6 +155,10 @@ for ((run = 1; run <= runs; ++run)); do
       if [ "$option" = halves ]; then
         read -r wall _ cpu < <("${rt[@]}" "$spawn" 1 /dev/null /dev/null /bin/sh -c "$both" \
           "$zarnex" "--$mode" "${input%.txt}-a.txt" "${input%.txt}-b.txt")
+      elif [ "${option#pinned}" != "$option" ]; then
+        one=${option#pinned}
+        read -r wall _ cpu < <("${pin[@]}" "$spawn" 1 "$input" /dev/null "$zarnex" "--$mode" --lines \
+          ${one:+"$one"})
       else
         read -r wall _ cpu < <("${rt[@]}" "$spawn" 1 "$input" /dev/null "$zarnex" "--$mode" --lines \
           ${option:+"$option"})
@@ -294,20 +300,23 @@ fi
       # shellcheck disable=SC2086
       name="$mode: ${option:-no option}"
       [ "$option" != halves ] || name="$mode: two halves at once"
+      [ "$option" != pinned ] || name="$mode: no option, pinned"
+      [ "$option" != pinned--threads=1 ] || name="$mode: --threads=1, pinned"
       # shellcheck disable=SC2086
       row "$name" "${tw[$mode$option]}" "$(median ${thread_cpu[$mode$option]})"
     done
   done
-  awk -v e0="${tw[encode]}" -v e1="${tw[encode--threads=1]}" -v e2="${tw[encode--threads=2]}" \
-    -v d0="${tw[decode]}" -v d1="${tw[decode--threads=1]}" -v d2="${tw[decode--threads=2]}" \
+  awk -v e0="${tw[encodepinned]}" -v e1="${tw[encode--threads=1]}" -v e2="${tw[encode--threads=2]}" \
+    -v d0="${tw[decodepinned]}" -v d1="${tw[decode--threads=1]}" -v d2="${tw[decode--threads=2]}" \
+    -v ep="${tw[encodepinned--threads=1]}" -v dp="${tw[decodepinned--threads=1]}" \
     -v eh="${tw[encodehalves]}" -v dh="${tw[decodehalves]}" 'BEGIN {
     printf "scaling, 2 threads / 1 thread: encode %.3f (target 1.85), decode %.3f (target 1.6)\n",
       e1 / e2, d1 / d2
     printf "two processes on the halves / 1 thread: encode %.3f, decode %.3f;\n", e1 / eh, d1 / dh
     printf "  2 threads / two processes: encode %.3f, decode %.3f\n", eh / e2, dh / d2
-    within = e0 / e1 >= 0.98 && e0 / e1 <= 1.02 && d0 / d1 >= 0.98 && d0 / d1 <= 1.02
-    printf "--threads=1 / no option: encode %.3f, decode %.3f (within 2%%: %s)\n",
-      e0 / e1, d0 / d1, within ? "yes" : "NO" }'
+    within = e0 / ep >= 0.98 && e0 / ep <= 1.02 && d0 / dp >= 0.98 && d0 / dp <= 1.02
+    printf "--threads=1 / no option, both pinned: encode %.3f, decode %.3f (within 2%%: %s)\n",
+      e0 / ep, d0 / dp, within ? "yes" : "NO" }'
   echo "(throughput ratios, from the median wall times)"
   echo
   awk -v a="$peak_1k" -v b="$peak_100k" 'BEGIN {
