@@ -27,25 +27,6 @@ bool HaveParallel() {
   return status == 0;
 }
 
-// A folder of its own, removed with its content at the end of the test.
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/zarnex-parallel-XXXXXX";
-    if (mkdtemp(name) != nullptr) path_ = name;
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    int status = 0;
-    if (!path_.empty()) run_shell("rm -rf '" + path_ + "'", &status);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 struct ParallelRun {
   int status = -1;
   std::string out;
@@ -58,7 +39,7 @@ struct ParallelRun {
 // the jobs.
 ParallelRun RunParallel(const TempFolder& folder, const std::string& split,
                         const std::string& args, const std::string& input) {
-  const std::string& dir = folder.path();
+  const std::string dir = folder.path().string();
   {
     std::ofstream in(dir + "/input", std::ios::binary);
     in << input;
@@ -90,7 +71,6 @@ TEST(BulkParallel, BlocksGiveTheOutputOfOneProcess) {
       {{"--encode", "--lines", "--threads=2"}, &in.xml},
   };
   TempFolder folder;
-  ASSERT_FALSE(folder.path().empty());
   for (const auto& mode : kModes) {
     std::string args;
     for (const std::string& a : mode.args) args += (args.empty() ? "" : " ") + a;
@@ -114,7 +94,6 @@ TEST(BulkParallel, BlocksGiveTheOutputOfOneProcess) {
 TEST(BulkParallel, FailOnErrorFailsTheJobsWithFailedLines) {
   if (!HaveParallel()) GTEST_SKIP() << "GNU parallel (Debian: parallel) is not installed";
   TempFolder folder;
-  ASSERT_FALSE(folder.path().empty());
   const std::string code =
       SplitLines(run_tool({"-e"}, read_source_file("examples/invoice.xml")).out)[0];
   // Four blocks of three lines; the second and fourth hold a failing line.
@@ -159,8 +138,7 @@ TEST(BulkParallel, ReportsAndSymbolFoldersPerBlock) {
   std::string input;
   for (std::size_t i = 0; i < 150; ++i) input += lines[i] + "\n";
   TempFolder folder;
-  ASSERT_FALSE(folder.path().empty());
-  const std::string& dir = folder.path();
+  const std::string dir = folder.path().string();
   // One process: the whole report and folder.
   ToolResult one = run_tool({"-e", "-i", "-l", "--qr=" + dir + "/qr", "--qr_format=svg",
                              "--report=" + dir + "/report.jsonl"},

@@ -38,34 +38,13 @@ namespace fs = std::filesystem;
 using testing::read_source_file;
 using testing::run_shell;
 using testing::run_tool;
+using testing::TempFolder;
 
 bool have_xmllint() {
   int status = 0;
   run_shell("command -v xmllint >/dev/null 2>&1", &status);
   return status == 0;
 }
-
-// A directory of its own under the system's temporary directory, removed
-// with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern =
-        (fs::temp_directory_path() / "zarnex-schema-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 void write_file(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -94,7 +73,7 @@ LintResult lint_dir(const fs::path& dir, const std::string& schema) {
 }
 
 LintResult lint_text(const std::string& xml, const std::string& schema) {
-  TempDir dir;
+  TempFolder dir;
   write_file(dir.path() / "document.xml", xml);
   return lint_dir(dir.path(), schema);
 }
@@ -192,7 +171,7 @@ TEST(SchemaTest, DecodedGeneratedDocumentsValidate) {
         decoded_documents().at(entry.kind);
     ASSERT_EQ(documents.size(), static_cast<std::size_t>(entry.count))
         << bench::kind_name(entry.kind);
-    TempDir dir;
+    TempFolder dir;
     for (std::size_t i = 0; i < documents.size(); ++i)
       write_file(dir.path() / (std::to_string(100000 + i) + ".xml"),
                  documents[i]);
@@ -229,7 +208,7 @@ TEST_P(BrokenDocumentTest, IsRefused) {
   ASSERT_EQ(lint_text(original, c.schema).status, 0) << c.example;
   const std::string broken = replaced(original, c.from, c.to);
   // Still well-formed XML: the schema, not the parser, must refuse it.
-  TempDir dir;
+  TempFolder dir;
   write_file(dir.path() / "broken.xml", broken);
   int well_formed = 0;
   run_shell("xmllint --noout '" + (dir.path() / "broken.xml").string() + "' 2>&1",

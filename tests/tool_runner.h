@@ -1,6 +1,7 @@
 #ifndef ZARNEX_TESTS_TOOL_RUNNER_H_
 #define ZARNEX_TESTS_TOOL_RUNNER_H_
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,20 @@ std::string read_line_within_10s(int fd);
 /// Runs a shell command, returning its standard output (for xmllint and
 /// other outside tools). Sets @a status to the command's exit status.
 std::string run_shell(const std::string& command, int* status);
+
+/// A folder of its own under the system's temporary folder, removed with
+/// everything in it at the end of its scope.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace zarnex::testing
 
