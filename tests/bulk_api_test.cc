@@ -4,11 +4,14 @@
 
 #include "zarnex/zarnex.hpp"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/sealed_code.h"
 #include "tests/tool_runner.h"
 
 namespace zarnex {
@@ -81,6 +84,77 @@ TEST(BulkApi, AppendsWhatTheTextCallsReturn) {
   EXPECT_EQ(encode_sequence_into("9\t0\tx", out, false, &failure), 5);
   ExpectSameFailure(failure, encode_sequence("9\t0\tx"));
   EXPECT_EQ(out.size(), before);
+}
+
+// Decoding in two steps gives what decoding in one gives, for codes that
+// pass and for codes that fail in either step, also when a whole block is
+// unpacked before any of it is decoded and when one UnpackedCode is used
+// again and again.
+TEST(BulkApi, TwoStepDecodingMatchesOneStep) {
+  std::vector<std::string> codes = {"", "0", "ABCDEF", "ABCW", "0000",
+                                    "00000000000000000000000000"};
+  for (const char* path : kDocuments) {
+    const std::string code = encode_xml(testing::read_source_file(path)).output;
+    ASSERT_FALSE(code.empty()) << path;
+    codes.push_back(code);
+    codes.push_back(code.substr(0, code.size() - 7));
+    // Every position changed: outside the alphabet, and to another letter,
+    // which breaks the stream, the checksum or the header.
+    for (std::size_t i = 0; i < code.size(); i += 3) {
+      std::string changed = code;
+      changed[i] = i % 2 == 0 ? 'z' : (code[i] == 'A' ? 'B' : 'A');
+      codes.push_back(changed);
+    }
+  }
+  // Intact streams with a header no document has, or values no document
+  // takes: failures of the second step.
+  codes.push_back(testing::seal_code(0xF0, 0x00, "x"));
+  codes.push_back(testing::seal_code(0x10, 0x70, "x"));
+  codes.push_back(testing::seal_code(0x00, 0x00, "x\ty"));
+  codes.push_back(testing::seal_code(0x00, 0x00, "\x01"));
+
+  std::vector<UnpackedCode> block(codes.size());
+  for (std::size_t i = 0; i < codes.size(); ++i) unpack_code(codes[i], block[i]);
+  UnpackedCode reused;
+  std::vector<int> statuses;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const std::string& code = codes[i];
+    TextBuffer one_step, two_steps, again, json_one, json_two;
+    Result failure_one, failure_two, failure_again;
+    DocumentId id_one, id_two;
+    const int status = decode_into(code, one_step, &failure_one, &id_one);
+    statuses.push_back(status);
+    EXPECT_EQ(decode_unpacked_into(block[i], two_steps, &failure_two, &id_two),
+              status) << code;
+    EXPECT_EQ(two_steps.view(), one_step.view()) << code;
+    EXPECT_EQ(id_two.found, id_one.found) << code;
+    EXPECT_EQ(id_two.invoice_id, id_one.invoice_id) << code;
+    if (status != 0) ExpectSameFailure(failure_two, failure_one);
+
+    unpack_code(code, reused);
+    EXPECT_EQ(decode_unpacked_into(reused, again, &failure_again), status) << code;
+    EXPECT_EQ(again.view(), one_step.view()) << code;
+    if (status != 0) ExpectSameFailure(failure_again, failure_one);
+
+    EXPECT_EQ(decode_to_json_into(code, json_one), status) << code;
+    EXPECT_EQ(decode_unpacked_to_json_into(block[i], json_two), status) << code;
+    EXPECT_EQ(json_two.view(), json_one.view()) << code;
+  }
+  // The inputs reach every kind of outcome: both steps' failures and success.
+  for (int expected : {0, 1, 2, 3, 4, 8, 9})
+    EXPECT_NE(std::count(statuses.begin(), statuses.end(), expected), 0)
+        << "no code decoded with status " << expected;
+
+  // One that was never unpacked into, or was moved from, decodes as "".
+  const Result empty = decode("");
+  UnpackedCode never;
+  UnpackedCode moved_to(std::move(never));
+  for (const UnpackedCode* unpacked : {&never, &moved_to}) {
+    TextBuffer out;
+    Result failure;
+    EXPECT_EQ(decode_unpacked_into(*unpacked, out, &failure), empty.status);
+    ExpectSameFailure(failure, empty);
+  }
 }
 
 // The prefix reader points at the first byte it cannot read, and fails

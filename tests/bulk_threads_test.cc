@@ -178,15 +178,25 @@ std::string FirstCode() {
 
 TEST(BulkThreads, AnswersEachLineBeforeTheNextArrives) {
   const std::string code = FirstCode();
-  for (const char* threads : {"--threads=2", "--threads=8"}) {
+  for (const char* threads : {"--threads=1", "--threads=2", "--threads=8"}) {
     Coprocess tool({"-d", "-l", threads});
     // Like a caller that keeps the tool running: each answer must come
-    // while the input stays open, also for lines after a blank one.
-    for (int i = 0; i < 4; ++i) {
+    // while the input stays open, also for lines after a blank one, and
+    // for every line of a burst (which one thread takes as one block).
+    for (int i = 0; i < 5; ++i) {
       if (i == 2) tool.write_line("");
-      tool.write_line(code);
-      std::string answer = read_line_within_10s(tool.from);
-      EXPECT_EQ(answer.rfind("<?xml", 0), 0u) << threads << " " << i << ": " << answer;
+      int answers = 1;
+      if (i == 3) {
+        tool.write_line(code + "\n\n" + code + "\n" + code);
+        answers = 3;
+      } else {
+        tool.write_line(code);
+      }
+      for (int a = 0; a < answers; ++a) {
+        std::string answer = read_line_within_10s(tool.from);
+        EXPECT_EQ(answer.rfind("<?xml", 0), 0u)
+            << threads << " " << i << "." << a << ": " << answer;
+      }
     }
     EXPECT_EQ(tool.finish(), 0);
   }

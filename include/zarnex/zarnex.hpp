@@ -9,6 +9,7 @@
 #define ZARNEX_ZARNEX_HPP_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -218,6 +219,48 @@ ZARNEX_API int encode_xml_into(std::string_view xml, const ReadOptions& options,
 ZARNEX_API int encode_json_into(std::string_view json, const ReadOptions& options,
                                 TextBuffer& out, bool with_invoice_id,
                                 Result* failure, DocumentId* id);
+
+/// Decoding in two steps, for callers that decode many codes in a row:
+/// unpack_code() takes a code apart up to its document's values (the
+/// alphabet, the header's length field, the compressed stream and its
+/// checksum), and decode_unpacked_into() reads, checks and writes the
+/// document. Together they give exactly what decode_into() gives, its
+/// errors in the same order and with the same texts, whichever step finds
+/// them. A bulk run unpacks a block of codes before it writes any of them:
+/// the decompressor and the writer then each run many times in a row, which
+/// keeps their code in the processor's cache. An UnpackedCode holds one
+/// code's state and can be unpacked into again and again; one that was never
+/// unpacked into decodes as the empty code.
+class ZARNEX_API UnpackedCode {
+ public:
+  UnpackedCode();
+  ~UnpackedCode();
+  UnpackedCode(UnpackedCode&&) noexcept;
+  UnpackedCode& operator=(UnpackedCode&&) noexcept;
+  UnpackedCode(const UnpackedCode&) = delete;
+  UnpackedCode& operator=(const UnpackedCode&) = delete;
+
+  struct State;
+
+ private:
+  friend ZARNEX_API int unpack_code(std::string_view code,
+                                    UnpackedCode& unpacked);
+  friend const State& unpacked_state(const UnpackedCode& unpacked);
+  std::unique_ptr<State> state_;
+};
+
+/// The first step: returns 0, or the status decode_into() would fail with
+/// in this step (the error is kept for the second step, which reports it).
+ZARNEX_API int unpack_code(std::string_view code, UnpackedCode& unpacked);
+
+/// The second step, as decode_into() and decode_to_json_into().
+ZARNEX_API int decode_unpacked_into(const UnpackedCode& unpacked,
+                                    TextBuffer& out, Result* failure = nullptr,
+                                    DocumentId* id = nullptr);
+ZARNEX_API int decode_unpacked_to_json_into(const UnpackedCode& unpacked,
+                                            TextBuffer& out,
+                                            Result* failure = nullptr,
+                                            DocumentId* id = nullptr);
 
 /// The header of a code, read without decompressing it.
 struct Header {

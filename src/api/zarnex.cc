@@ -1,6 +1,7 @@
 #include "zarnex/zarnex.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -294,6 +295,69 @@ int decode_to_json_into(std::string_view code_text, TextBuffer& out,
                         Result* failure, DocumentId* id) {
   return decode_with<TextBuffer&>(json::document_to_json, code_text, out,
                                   failure, id);
+}
+
+struct UnpackedCode::State {
+  bool filled = false;  // unpack_code() has been given a code
+  int status = 0;       // of the first step
+  Result failure;       // the first step's error when status is not 0
+  code::UnpackedCode code;
+};
+
+UnpackedCode::UnpackedCode() : state_(std::make_unique<State>()) {}
+UnpackedCode::~UnpackedCode() = default;
+UnpackedCode::UnpackedCode(UnpackedCode&&) noexcept = default;
+UnpackedCode& UnpackedCode::operator=(UnpackedCode&&) noexcept = default;
+
+// The state of @a unpacked; a moved-from one has none and is taken as never
+// unpacked into.
+const UnpackedCode::State& unpacked_state(const UnpackedCode& unpacked) {
+  static const UnpackedCode::State kNeverUnpacked;
+  return unpacked.state_ ? *unpacked.state_ : kNeverUnpacked;
+}
+
+int unpack_code(std::string_view code_text, UnpackedCode& unpacked) {
+  if (!unpacked.state_) unpacked.state_ = std::make_unique<UnpackedCode::State>();
+  UnpackedCode::State& state = *unpacked.state_;
+  state.filled = true;
+  state.status = code::unpack_code(code_text, &state.code);
+  if (state.status != 0) state.failure = failure(state.status);
+  return state.status;
+}
+
+namespace {
+
+// The second step of decoding, written by @a write; as decode_with.
+int decode_unpacked_with(int (*write)(const Document&, TextBuffer&),
+                         const UnpackedCode& unpacked, TextBuffer& out,
+                         Result* result, DocumentId* id) {
+  const UnpackedCode::State& state = unpacked_state(unpacked);
+  if (!state.filled)
+    return decode_with<TextBuffer&>(write, std::string_view(), out, result, id);
+  if (state.status != 0) {
+    tell_id(nullptr, id);
+    if (result != nullptr) *result = state.failure;
+    return state.status;
+  }
+  DocumentPtr document;
+  int status = code::read_unpacked(state.code, &document);
+  tell_id(document.get(), id);
+  if (status == 0) status = write(*document, out);
+  if (status != 0) return failed_into(status, result);
+  return 0;
+}
+
+}  // namespace
+
+int decode_unpacked_into(const UnpackedCode& unpacked, TextBuffer& out,
+                         Result* failure, DocumentId* id) {
+  return decode_unpacked_with(xml::document_to_xml, unpacked, out, failure, id);
+}
+
+int decode_unpacked_to_json_into(const UnpackedCode& unpacked, TextBuffer& out,
+                                 Result* failure, DocumentId* id) {
+  return decode_unpacked_with(json::document_to_json, unpacked, out, failure,
+                              id);
 }
 
 SequencePrefix read_sequence_prefix(std::string_view line) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -47,6 +48,12 @@ class LineReader {
   /// As next_line without a bound; false at the end of input or on a failed
   /// read.
   bool read_line(std::string& line) { return next_line(line) == ReadEnd::kDone; }
+
+  /// Whether next_line() can return without reading: a whole line, or the
+  /// end of the input, is already in the buffer.
+  bool line_ready() const {
+    return eof_ || std::memchr(buffer_ + begin_, '\n', end_ - begin_) != nullptr;
+  }
 
   /// Reads one byte; -1 at the end of input or on a failed read.
   int read_byte();

@@ -224,6 +224,15 @@ bool read_would_wait(int fd) {
   return ::poll(&ready, 1, 0) == 0;
 }
 
+// The lines of a block whose operation takes its first step for all of
+// them before its second: enough that each step's code stays in the
+// processor's cache for many lines in a row.
+constexpr std::size_t kStepBlock = 32;
+
+// A line text's buffer larger than this is given back once the line is done
+// rather than kept for a later line.
+constexpr std::size_t kMaxKeptLine = std::size_t{1} << 20;
+
 // The lines held at once per thread: enough that no thread waits for
 // another's slow document, few enough that memory stays flat.
 constexpr std::size_t kLinesPerThread = 16;
@@ -317,8 +326,6 @@ class Pipeline {
   }
 
  private:
-  static constexpr std::size_t kMaxKeptLine = std::size_t{1} << 20;
-
   // Takes the next line no thread has taken and converts it, the lock
   // released meanwhile; false when there is none.
   bool claim_one(std::unique_lock<std::mutex>& lock, SymbolNames* names = nullptr) {
@@ -484,14 +491,36 @@ int run_lines(const BulkRun& run, const Streams& streams, LineCounts* counts) {
   LineReader reader(streams.in, [&output] { output.flush(); });
   LineEnd end(run, shown, line_counts);
   SymbolNames names(run.symbols);
-  LineJob job;  // one for every line: its buffers are kept
-  job.outcome.want_id = run.report != nullptr;
-  std::string& line = job.text;
+  // Lines go through in blocks: the first line of a block may wait for
+  // input, the others are those already read, so that a reader waiting for
+  // each result still gets it. An operation in two steps takes its first
+  // step for the whole block before the second. The jobs' buffers are kept
+  // from block to block.
+  std::vector<LineJob> jobs(run.first_step != nullptr ? kStepBlock : 1);
+  for (LineJob& job : jobs) job.outcome.want_id = run.report != nullptr;
   std::size_t line_number = 0;
-  while (read_job(reader, output, line_number, line, job)) {
-    if (job.kind == LineJob::Kind::kDocument) convert(run, names, job, output.block());
-    end.finish(job, reader.consumed());
-    output.flush_when_full();
+  bool more = true;
+  while (more) {
+    std::size_t count = 0;
+    while (count < jobs.size() && (count == 0 || reader.line_ready())) {
+      LineJob& job = jobs[count];
+      more = read_job(reader, output, line_number, job.text, job);
+      if (!more) break;
+      ++count;
+    }
+    if (run.first_step != nullptr) {
+      for (std::size_t i = 0; i < count; ++i)
+        if (jobs[i].kind == LineJob::Kind::kDocument)
+          run.first_step(jobs[i].text, jobs[i].outcome);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      LineJob& job = jobs[i];
+      if (job.kind == LineJob::Kind::kDocument) convert(run, names, job, output.block());
+      end.finish(job, reader.consumed());
+      output.flush_when_full();
+      // A huge line's text is not kept for the blocks after it.
+      if (job.text.capacity() > kMaxKeptLine) std::string().swap(job.text);
+    }
   }
   return end_run(output, reader, streams, shown);
 }

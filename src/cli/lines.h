@@ -44,6 +44,10 @@ struct LineCounts;
 /// A bulk run: its operation and what goes with it.
 struct BulkRun {
   Operation operation = nullptr;
+  /// The operation's first step, or none (see FirstStep). Without threads it
+  /// runs for the lines of a block that have been read already, never for a
+  /// line that input would have to be waited for.
+  FirstStep first_step = nullptr;
   bool format_stderr = false;
   const SymbolFolder* symbols = nullptr;  // QR symbols of the codes, or none
   /// Threads that run the operation; 1 runs every line on the calling

@@ -49,6 +49,11 @@ int encode_xml_with_id(std::string& text, TextBuffer& out, Outcome& outcome) {
 }
 
 int decode_to_xml(std::string& text, TextBuffer& out, Outcome& outcome) {
+  if (outcome.unpacked_ready) {
+    outcome.unpacked_ready = false;
+    return decode_unpacked_into(outcome.unpacked, out, &outcome.failure,
+                                id_of(outcome));
+  }
   return decode_into(text, out, &outcome.failure, id_of(outcome));
 }
 
@@ -61,6 +66,11 @@ int encode_json_with_id(std::string& text, TextBuffer& out, Outcome& outcome) {
 }
 
 int decode_to_json(std::string& text, TextBuffer& out, Outcome& outcome) {
+  if (outcome.unpacked_ready) {
+    outcome.unpacked_ready = false;
+    return decode_unpacked_to_json_into(outcome.unpacked, out, &outcome.failure,
+                                        id_of(outcome));
+  }
   return decode_to_json_into(text, out, &outcome.failure, id_of(outcome));
 }
 
@@ -108,6 +118,19 @@ Operation strict_operation_for(Mode mode, bool json) {
       return json ? encode_json_with_id_strict : encode_xml_with_id_strict;
     default: return operation_for(mode, json);
   }
+}
+
+namespace {
+
+void unpack(const std::string& text, Outcome& outcome) {
+  unpack_code(text, outcome.unpacked);
+  outcome.unpacked_ready = true;
+}
+
+}  // namespace
+
+FirstStep first_step_for(Mode mode) {
+  return mode == Mode::kDecodeToXml ? unpack : nullptr;
 }
 
 Operation operation_for(Mode mode, bool json) {

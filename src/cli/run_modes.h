@@ -19,6 +19,10 @@ struct Outcome {
   std::string note;
   bool want_id = false;
   DocumentId id;
+  // What the first step of a two-step operation left for the next call of
+  // the operation on this Outcome (see FirstStep).
+  UnpackedCode unpacked;
+  bool unpacked_ready = false;
 };
 
 /// A run-mode operation: one input text in; on success the output is
@@ -49,6 +53,17 @@ int encode_sequence(std::string& text, TextBuffer& out, Outcome& outcome);
 /// As encode_sequence, with the InvoiceID and a tab before the code.
 int encode_sequence_with_id(std::string& text, TextBuffer& out,
                             Outcome& outcome);
+
+/// The first step of an operation that runs in two: a bulk run takes it for
+/// a block of lines before it runs the operation on each of them, which then
+/// goes on from what the step left in the line's Outcome. Decoding unpacks
+/// its codes first (zarnex::unpack_code), so that the decompressor runs for
+/// a whole block before the reader and writer of documents do.
+using FirstStep = void (*)(const std::string& text, Outcome& outcome);
+
+/// The first step of a mode's operation; null for the operations in one
+/// step.
+FirstStep first_step_for(Mode mode);
 
 /// The operation of a mode; null for Mode::kNone. With @a json the XML
 /// operations are replaced by their JSON counterparts; the sequence modes

@@ -149,6 +149,7 @@ int run_tool(int argc, char** argv) {
     SymbolFolder symbols{options.qr.path, options.qr.settings, options.invoice_id};
     BulkRun run;
     run.operation = operation;
+    run.first_step = first_step_for(options.mode);
     run.format_stderr = options.format_stderr;
     run.symbols = draw ? &symbols : nullptr;
     run.threads = options.threads;

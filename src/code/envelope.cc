@@ -66,7 +66,7 @@ struct EncodeBuffers {
 
 struct DecodeBuffers {
   std::string bytes;
-  std::string payload;
+  UnpackedCode unpacked;
   FieldSequence sequence;
 };
 
@@ -138,30 +138,16 @@ int encode_document(const Document* document, std::string* out_text) {
   return base32hex_encode(envelope, out_text);
 }
 
-int decode_document(std::string_view text, DocumentPtr* out_document) {
+int unpack_code(std::string_view text, UnpackedCode* out) {
   if (text.size() < kMinCodeLength)
     return set_error(ErrorCode::kUnknownDocument, "Header not found. ");
-  if (out_document == nullptr) {
-    return set_error(ErrorCode::kNullPointer,
-                     "Document pointer cannot be NULL. ");
-  }
-  DecodeBuffers& buffers = thread_decode_buffers();
-  std::string& bytes = buffers.bytes;
+  std::string& bytes = thread_decode_buffers().bytes;
   reuse(bytes);
   if (int status = base32hex_decode(text, &bytes); status != 0) return status;
   DocumentHeader header;
   if (int status = read_envelope_start(bytes, &header); status != 0)
     return status;
-
-  // A fresh sequence every time, but with the fields' buffer of the last one.
-  FieldSequence& sequence = buffers.sequence;
-  reuse(sequence.fields);
-  FieldList fields = std::move(sequence.fields);
-  sequence = FieldSequence();
-  sequence.fields = std::move(fields);
-  sequence.header = header;
-
-  std::string& payload = buffers.payload;
+  std::string& payload = out->payload;
   reuse(payload);
   if (int status = decompress_payload(
           std::string_view(bytes).substr(kHeaderBytes), &payload);
@@ -170,15 +156,31 @@ int decode_document(std::string_view text, DocumentPtr* out_document) {
   }
   if (payload.size() < kCrcBytes)
     return set_error(ErrorCode::kChecksum, "Checksum not found. ");
-  std::string_view sequence_text = std::string_view(payload).substr(kCrcBytes);
-  if (read_le32(payload) != crc32(sequence_text))
+  if (read_le32(payload) != crc32(std::string_view(payload).substr(kCrcBytes)))
     return set_error(ErrorCode::kChecksum, "Checksum mismatch. ");
+  out->header = header;
+  return 0;
+}
+
+int read_unpacked(const UnpackedCode& code, DocumentPtr* out_document) {
+  if (out_document == nullptr) {
+    return set_error(ErrorCode::kNullPointer,
+                     "Document pointer cannot be NULL. ");
+  }
   // The stream and its CRC first: a code that is not intact is reported as
   // such, whatever its header says. Then the header must name a document
   // that can be read and written.
-  if (int status = check_header(header); status != 0) return status;
+  if (int status = check_header(code.header); status != 0) return status;
 
-  split(sequence, sequence_text);
+  // A fresh sequence every time, but with the fields' buffer of the last one.
+  FieldSequence& sequence = thread_decode_buffers().sequence;
+  reuse(sequence.fields);
+  FieldList fields = std::move(sequence.fields);
+  sequence = FieldSequence();
+  sequence.fields = std::move(fields);
+  sequence.header = code.header;
+
+  split(sequence, std::string_view(code.payload).substr(kCrcBytes));
   DocumentPtr document;
   if (int status = read_document(sequence, &document); status != 0)
     return status;
@@ -187,6 +189,18 @@ int decode_document(std::string_view text, DocumentPtr* out_document) {
   document_complete(document.get());
   *out_document = std::move(document);
   return 0;
+}
+
+int decode_document(std::string_view text, DocumentPtr* out_document) {
+  if (text.size() < kMinCodeLength)
+    return set_error(ErrorCode::kUnknownDocument, "Header not found. ");
+  if (out_document == nullptr) {
+    return set_error(ErrorCode::kNullPointer,
+                     "Document pointer cannot be NULL. ");
+  }
+  UnpackedCode& unpacked = thread_decode_buffers().unpacked;
+  if (int status = unpack_code(text, &unpacked); status != 0) return status;
+  return read_unpacked(unpacked, out_document);
 }
 
 int read_code_header(std::string_view text, DocumentHeader* out_header) {

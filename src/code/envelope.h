@@ -47,6 +47,24 @@ int encode_document(const Document* document, std::string* out_text);
 /// then the rules of the document's kind.
 int decode_document(std::string_view text, DocumentPtr* out_document);
 
+/// A code taken apart up to its field sequence: the first of decoding's two
+/// steps. decode_document() is unpack_code() and read_unpacked() in turn; a
+/// caller that decodes many codes can unpack a block of them before it reads
+/// any, so that the decompressor's code and the reader's each stay in the
+/// processor's instruction cache for a whole block.
+struct UnpackedCode {
+  DocumentHeader header;
+  std::string payload;  // the CRC-32 and the field sequence, checked
+};
+
+/// The checks and steps of decode_document() up to and including the
+/// checksum, with its errors in its order. @a out is filled on success only.
+int unpack_code(std::string_view text, UnpackedCode* out);
+
+/// The rest of decode_document() for a code that unpack_code() accepted: the
+/// header's faults, then reading, validating and completing the document.
+int read_unpacked(const UnpackedCode& code, DocumentPtr* out_document);
+
 /// The two header bytes of a code, without decompressing it: the checks of
 /// decode_document() but those of the stream and its CRC, made by the same
 /// functions, so a code whose stream is intact fails here with the status
