@@ -99,6 +99,24 @@ else
 fi
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# rounds NAME TOOL_WALLS FLOOR_WALLS: the ratios of each round, whose tool
+# and floor runs follow each other within a second, so that a change in
+# the machine's speed between rounds (other virtual machines on the same
+# host) moves both: their median and range, and the ratio of the fastest
+# runs of each, which only slowing down can move.
+rounds() {
+  awk -v n="$1" -v t="$2" -v f="$3" 'BEGIN {
+    k = split(t, tv, " "); split(f, fv, " ")
+    tmin = tv[1]; fmin = fv[1]
+    for (i = 1; i <= k; ++i) {
+      r[i] = fv[i] / tv[i]
+      if (tv[i] < tmin) tmin = tv[i]
+      if (fv[i] < fmin) fmin = fv[i]
+      for (j = i; j > 1 && r[j] < r[j - 1]; --j) { x = r[j]; r[j] = r[j - 1]; r[j - 1] = x }
+    }
+    printf "  %s: rounds median %.3f (%.3f to %.3f), fastest runs %.3f\n",
+      n, r[int((k + 1) / 2)], r[1], r[k], fmin / tmin }'
+}
 # floor_run MODE FILE: prints "WALL CPU" of the floor's timed loop.
 floor_run() {
   "${pin[@]}" "$floor" "$1" "$2" 2>&1 > /dev/null | awk '$1 == "floor" { print $4, $5 }'
@@ -186,7 +204,7 @@ instructions() {  # instructions [valgrind options --] PROGRAM ARGUMENTS...
     awk '/ refs:/ { gsub(/,/, "", $NF); print $NF }'
 }
 ir_enc_tool="" ir_enc_floor="" ir_dec_tool="" ir_dec_floor=""
-ir_enc_loop="" ir_dec_loop="" ir_jenc_loop="" ir_jdec_loop=""
+ir_enc_loop="" ir_dec_loop="" ir_jenc_loop="" ir_jdec_loop="" ir_enc_one="" ir_dec_one=""
 if [ "${INSTRUCTIONS:-1}" != 0 ] && command -v valgrind > /dev/null; then
   echo "instruction counts ..." >&2
   head -1000 "$work/docs.txt" > "$work/docs-ir.txt"
@@ -202,6 +220,10 @@ if [ "${INSTRUCTIONS:-1}" != 0 ] && command -v valgrind > /dev/null; then
   head -1000 "$work/docs.json" > "$work/docs-ir.json"
   ir_jenc_loop=$(instructions "${tool_loop[@]}" "$zarnex" --encode --lines --json < "$work/docs-ir.json")
   ir_jdec_loop=$(instructions "${tool_loop[@]}" "$zarnex" --decode --lines --json < "$work/codes-ir.txt")
+  # One thread against no option, whole processes: what the wall times of
+  # the two compare, without the machine's noise.
+  ir_enc_one=$(instructions "$zarnex" --encode --lines --threads=1 < "$work/docs-ir.txt")
+  ir_dec_one=$(instructions "$zarnex" --decode --lines --threads=1 < "$work/codes-ir.txt")
 fi
 
 echo "one-document runs ..." >&2
@@ -261,6 +283,9 @@ fi
   ratio "decode throughput ratio" "$td" "$fd" "$tdc" "$fdc"
   echo "(tool: whole process, start-up included; floor: its timed loop only;"
   echo " ratio = tool throughput / floor throughput)"
+  echo "the throughput ratios by round (wall times):"
+  rounds encode "${tool_enc_wall[*]}" "${floor_enc_wall[*]}"
+  rounds decode "${tool_dec_wall[*]}" "${floor_dec_wall[*]}"
   sw=$(median "${start_wall[@]}") sc=$(median "${start_cpu[@]}")
   awk -v sw="$sw" -v sc="$sc" -v te="$te" -v fe="$fe" -v tec="$tec" -v fec="$fec" \
     -v td="$td" -v fd="$fd" -v tdc="$tdc" -v fdc="$fdc" 'BEGIN {
@@ -318,6 +343,11 @@ fi
     printf "--threads=1 / no option, both pinned: encode %.3f, decode %.3f (within 2%%: %s)\n",
       e0 / ep, d0 / dp, within ? "yes" : "NO" }'
   echo "(throughput ratios, from the median wall times)"
+  if [ -n "$ir_enc_one" ]; then
+    awk -v e0="$ir_enc_tool" -v e1="$ir_enc_one" -v d0="$ir_dec_tool" -v d1="$ir_dec_one" 'BEGIN {
+      printf "instructions, --threads=1 / no option (1,000 documents): encode %.4f, decode %.4f\n",
+        e1 / e0, d1 / d0 }'
+  fi
   echo
   awk -v a="$peak_1k" -v b="$peak_100k" 'BEGIN {
     printf "peak memory, zarnex --encode --lines: 1,000 lines %d KiB, 100,000 lines %d KiB (x%.3f)\n", a, b, b / a }'

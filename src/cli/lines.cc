@@ -237,6 +237,11 @@ constexpr std::size_t kMaxKeptLine = std::size_t{1} << 20;
 // another's slow document, few enough that memory stays flat.
 constexpr std::size_t kLinesPerThread = 16;
 
+// The lines a thread takes at once for an operation in two steps: fewer
+// than a block of one thread, so that the lines of a window are shared out.
+constexpr std::size_t kClaimedInSteps = 8;
+static_assert(kClaimedInSteps <= kLinesPerThread);
+
 // A threaded run. The calling thread reads lines into a window of slots,
 // converts lines itself when the window is full, and writes out finished
 // lines in input order; the other threads convert lines as they come.
@@ -326,18 +331,28 @@ class Pipeline {
   }
 
  private:
-  // Takes the next line no thread has taken and converts it, the lock
-  // released meanwhile; false when there is none.
+  // Takes the next lines no thread has taken and converts them, the lock
+  // released meanwhile; false when there is none. An operation in two steps
+  // takes up to kClaimedInSteps lines and its first step for all of them
+  // before the second; any other takes one line at a time.
   bool claim_one(std::unique_lock<std::mutex>& lock, SymbolNames* names = nullptr) {
-    while (claimed_ < published_ &&
-           jobs_[claimed_ % jobs_.size()].kind != LineJob::Kind::kDocument)
-      ++claimed_;
-    if (claimed_ == published_) return false;
-    LineJob& job = jobs_[claimed_++ % jobs_.size()];
+    const std::size_t most = run_.first_step != nullptr ? kClaimedInSteps : 1;
+    LineJob* claimed[kClaimedInSteps];
+    std::size_t count = 0;
+    while (count < most && claimed_ < published_) {
+      LineJob& job = jobs_[claimed_++ % jobs_.size()];
+      if (job.kind == LineJob::Kind::kDocument) claimed[count++] = &job;
+    }
+    if (count == 0) return false;
     lock.unlock();
-    convert(run_, names != nullptr ? *names : names_, job, job.out);
+    if (run_.first_step != nullptr) {
+      for (std::size_t i = 0; i < count; ++i)
+        run_.first_step(claimed[i]->text, claimed[i]->outcome);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      convert(run_, names != nullptr ? *names : names_, *claimed[i], claimed[i]->out);
     lock.lock();
-    job.done = true;
+    for (std::size_t i = 0; i < count; ++i) claimed[i]->done = true;
     if (waiting_ > 0) line_done_.notify_one();
     return true;
   }

@@ -44,9 +44,11 @@ struct LineCounts;
 /// A bulk run: its operation and what goes with it.
 struct BulkRun {
   Operation operation = nullptr;
-  /// The operation's first step, or none (see FirstStep). Without threads it
-  /// runs for the lines of a block that have been read already, never for a
-  /// line that input would have to be waited for.
+  /// The operation's first step, or none (see FirstStep). It runs for a few
+  /// lines at a time before the operation runs on them: on one thread for
+  /// the lines that have been read already (never for a line that input
+  /// would have to be waited for), on several for the lines a thread takes
+  /// at once.
   FirstStep first_step = nullptr;
   bool format_stderr = false;
   const SymbolFolder* symbols = nullptr;  // QR symbols of the codes, or none
