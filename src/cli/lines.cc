@@ -308,11 +308,11 @@ class Pipeline {
     }
   }
 
-  // Converts one line that no thread has taken, or else waits until the
+  // Converts lines that no thread has taken, or else waits until the
   // oldest line is done.
   void help() {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (claim_one(lock)) return;
+    if (claim_lines(lock)) return;
     LineJob& oldest = jobs_[retired_ % jobs_.size()];
     while (!oldest.done) {
       ++waiting_;
@@ -335,7 +335,7 @@ class Pipeline {
   // released meanwhile; false when there is none. An operation in two steps
   // takes up to kClaimedInSteps lines and its first step for all of them
   // before the second; any other takes one line at a time.
-  bool claim_one(std::unique_lock<std::mutex>& lock, SymbolNames* names = nullptr) {
+  bool claim_lines(std::unique_lock<std::mutex>& lock, SymbolNames* names = nullptr) {
     const std::size_t most = run_.first_step != nullptr ? kClaimedInSteps : 1;
     LineJob* claimed[kClaimedInSteps];
     std::size_t count = 0;
@@ -361,7 +361,7 @@ class Pipeline {
     SymbolNames names(run_.symbols);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      if (claim_one(lock, &names)) continue;
+      if (claim_lines(lock, &names)) continue;
       if (stop_) return;
       ++idle_;
       work_ready_.wait(lock);
