@@ -18,6 +18,10 @@ bool LineReader::fill() {
       begin_ = 0;
       end_ = static_cast<std::size_t>(n);
       read_ += end_;
+      const void* last = ::memrchr(buffer_, '\n', end_);
+      lines_end_ = last == nullptr
+                       ? 0
+                       : static_cast<std::size_t>(static_cast<const char*>(last) - buffer_) + 1;
       return true;
     }
     if (n == 0) {

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -51,9 +50,7 @@ class LineReader {
 
   /// Whether next_line() can return without reading: a whole line, or the
   /// end of the input, is already in the buffer.
-  bool line_ready() const {
-    return eof_ || std::memchr(buffer_ + begin_, '\n', end_ - begin_) != nullptr;
-  }
+  bool line_ready() const { return eof_ || begin_ < lines_end_; }
 
   /// Reads one byte; -1 at the end of input or on a failed read.
   int read_byte();
@@ -73,6 +70,7 @@ class LineReader {
   char buffer_[65536];
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::size_t lines_end_ = 0;  // past the buffer's last newline; 0 for none
   bool eof_ = false;
   int error_ = 0;
   std::uint64_t read_ = 0;

@@ -78,6 +78,46 @@ TEST(LineReader, SplitsLinesOfAnyLength) {
   EXPECT_EQ(lines[3], "last");
 }
 
+// A line is ready when the buffer holds it whole, so that taking it cannot
+// wait for input; the end of the input is ready too.
+TEST(LineReader, TellsWhetherALineIsReady) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "A\nB\npart", 8), 8);
+  LineReader reader(fds[0]);
+  std::string line;
+  EXPECT_FALSE(reader.line_ready());  // nothing read yet
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, "A\n");
+  EXPECT_TRUE(reader.line_ready());
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_FALSE(reader.line_ready());  // "part" waits for its newline
+  ASSERT_EQ(write(fds[1], "ial\n", 4), 4);
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, "partial\n");
+  EXPECT_FALSE(reader.line_ready());
+  // A line longer than the buffer: no fill of it holds a newline.
+  const std::string big(150000, 'x');
+  std::thread writer([&] {
+    std::string rest = big + "\nC\n";
+    std::size_t done = 0;
+    while (done < rest.size()) {
+      ssize_t n = write(fds[1], rest.data() + done, rest.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(fds[1]);
+  });
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, big + "\n");
+  writer.join();
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, "C\n");
+  EXPECT_EQ(reader.next_line(line), ReadEnd::kEnd);
+  EXPECT_TRUE(reader.line_ready());  // the end
+  close(fds[0]);
+}
+
 TEST(ReadAllInput, StopsAtEot) {
   {
     Pipe pipe(std::string("AB\x04\nCD"));
