@@ -97,8 +97,24 @@ inline std::string sequence_of(const Document* document) {
 
 }  // namespace detail
 
-/// Any text as a code: decode_document, then the XML writer.
+/// Any text as a code: decoding in one step and in two give the same
+/// result; decode_document, then the XML writer.
 inline std::string decode_input(std::string_view data) {
+  {
+    TextBuffer one, two;
+    Result failure_one, failure_two;
+    UnpackedCode unpacked;
+    const int status_one = decode_into(data, one, &failure_one);
+    unpack_code(data, unpacked);
+    const int status_two = decode_unpacked_into(unpacked, two, &failure_two);
+    if (status_one != status_two || one.view() != two.view() ||
+        failure_one.error != failure_two.error ||
+        failure_one.subject != failure_two.subject) {
+      return "decoding in two steps gave " + std::to_string(status_two) +
+             " \"" + failure_two.error + "\", in one step " +
+             std::to_string(status_one) + " \"" + failure_one.error + "\"";
+    }
+  }
   reset_error();
   DocumentPtr document;
   int status = code::decode_document(data, &document);
