@@ -240,9 +240,8 @@ class ZARNEX_API UnpackedCode {
   UnpackedCode(const UnpackedCode&) = delete;
   UnpackedCode& operator=(const UnpackedCode&) = delete;
 
-  struct State;
-
  private:
+  struct State;
   friend ZARNEX_API int unpack_code(std::string_view code,
                                     UnpackedCode& unpacked);
   friend const State& unpacked_state(const UnpackedCode& unpacked);

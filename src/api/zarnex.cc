@@ -331,7 +331,7 @@ namespace {
 int decode_unpacked_with(int (*write)(const Document&, TextBuffer&),
                          const UnpackedCode& unpacked, TextBuffer& out,
                          Result* result, DocumentId* id) {
-  const UnpackedCode::State& state = unpacked_state(unpacked);
+  const auto& state = unpacked_state(unpacked);
   if (!state.filled)
     return decode_with<TextBuffer&>(write, std::string_view(), out, result, id);
   if (state.status != 0) {
