@@ -4,14 +4,18 @@
 # floor program in turn, several times, medians), the same documents encoded
 # from and decoded to JSON lines, bulk runs on one and two threads, peak
 # memory of bulk encoding for 1,000 and 100,000 lines, and the wall time of a
-# one-document run against empty programs. Builds everything in build-bench/
+# one-document run against empty programs. A code decodes about five times
+# faster than its document encodes, so the decoding runs take the codes
+# DECODE_REPEAT times over: a run of a tenth of a second is at the mercy of
+# every pause of a virtual machine, one of half a second much less. Builds everything in build-bench/
 # first.
 #
 #   bench/run.sh            the whole measurement (a few minutes)
 #   bench/run.sh --smoke    build, then only a smoke run on a few documents
 #
 # Settings through the environment: RUNS (default 5) alternating runs of
-# each bulk measurement, DOCS (10000) documents, SINGLE_RUNS (300) runs of
+# each bulk measurement, DOCS (10000) documents, DECODE_REPEAT (5) times the
+# codes of the documents are decoded in one run, SINGLE_RUNS (300) runs of
 # each one-document measurement, SEED (1) of the generator, INSTRUCTIONS
 # (1; 0 skips the instruction counts, which need valgrind), CPU (0): the
 # processor every timed run is pinned to, so that the tool and the floor
@@ -30,6 +34,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 runs=${RUNS:-5}
 docs=${DOCS:-10000}
+decode_repeat=${DECODE_REPEAT:-5}
+decode_lines=$((docs * decode_repeat))
 single_runs=${SINGLE_RUNS:-300}
 seed=${SEED:-1}
 
@@ -80,6 +86,8 @@ if [ -s "$work/encode.err" ] || ! cmp -s "$work/codes.txt" "$work/codes-json.txt
   head -5 "$work/encode.err" >&2
   exit 1
 fi
+# The input of the timed decoding runs.
+for ((i = 0; i < decode_repeat; ++i)); do cat "$work/codes.txt"; done > "$work/decode.txt"
 
 rt=() priority=""
 if [ "${REALTIME:-0}" != 0 ]; then
@@ -134,11 +142,11 @@ for ((run = 1; run <= runs; ++run)); do
   floor_enc_wall+=("$wall") floor_enc_cpu+=("$cpu")
   read -r wall _ cpu < <("${pin[@]}" "$spawn" 1 "$work/docs.json" /dev/null "$zarnex" --encode --lines --json)
   json_enc_wall+=("$wall") json_enc_cpu+=("$cpu")
-  read -r wall _ cpu < <("${pin[@]}" "$spawn" 1 "$work/codes.txt" /dev/null "$zarnex" --decode --lines)
+  read -r wall _ cpu < <("${pin[@]}" "$spawn" 1 "$work/decode.txt" /dev/null "$zarnex" --decode --lines)
   tool_dec_wall+=("$wall") tool_dec_cpu+=("$cpu")
-  read -r wall cpu < <(floor_run --decode "$work/codes.txt")
+  read -r wall cpu < <(floor_run --decode "$work/decode.txt")
   floor_dec_wall+=("$wall") floor_dec_cpu+=("$cpu")
-  read -r wall _ cpu < <("${pin[@]}" "$spawn" 1 "$work/codes.txt" /dev/null "$zarnex" --decode --lines --json)
+  read -r wall _ cpu < <("${pin[@]}" "$spawn" 1 "$work/decode.txt" /dev/null "$zarnex" --decode --lines --json)
   json_dec_wall+=("$wall") json_dec_cpu+=("$cpu")
   # The tool's fixed cost: a bulk run without input (start-up and exit).
   read -r wall _ cpu < <("${pin[@]}" "$spawn" 50 /dev/null /dev/null "$zarnex" --decode --lines)
@@ -154,8 +162,8 @@ done
 # option costs is told by runs of both pinned to one processor, like the
 # bulk runs above: unpinned, each could land on a processor of another speed.
 thread_options=("" --threads=1 --threads=2 halves pinned pinned--threads=1)
-half=$((docs / 2))
-for name in docs codes; do
+for name in docs decode; do
+  half=$(($(wc -l < "$work/$name.txt") / 2))
   head -n "$half" "$work/$name.txt" > "$work/$name-a.txt"
   tail -n +"$((half + 1))" "$work/$name.txt" > "$work/$name-b.txt"
 done
@@ -168,7 +176,7 @@ for ((run = 1; run <= runs; ++run)); do
   echo "thread run $run of $runs ..." >&2
   for mode in encode decode; do
     input=$work/docs.txt
-    [ "$mode" = encode ] || input=$work/codes.txt
+    [ "$mode" = encode ] || input=$work/decode.txt
     for option in "${thread_options[@]}"; do
       if [ "$option" = halves ]; then
         read -r wall _ cpu < <("${rt[@]}" "$spawn" 1 /dev/null /dev/null /bin/sh -c "$both" \
@@ -262,10 +270,13 @@ fi
     "$(dpkg-query -W -f='${Version}' liblzma5 2>/dev/null || echo '?')"
   printf 'load average: %s at the start, %s at the end; timed runs on CPU %s%s\n\n' \
     "$load_start" "$(cut -d' ' -f1-3 /proc/loadavg)" "$pinned_cpu" "$priority"
-  printf '%-26s %9s %9s %9s %9s\n' "bulk (10k-line runs)" "wall s" "docs/s" "us/doc" "cpu s"
-  row() {  # row NAME WALL CPU
-    awk -v n="$1" -v w="$2" -v c="$3" -v d="$docs" \
-      'BEGIN { printf "%-26s %9.4f %9.0f %9.1f %9.4f\n", n, w, d / w, w / d * 1e6, c }'
+  printf 'bulk runs: %s lines to encode, their codes %s times over (%s lines) to decode\n' \
+    "$docs" "$decode_repeat" "$decode_lines"
+  printf '%-26s %9s %9s %9s %9s\n' "bulk" "wall s" "docs/s" "us/doc" "cpu s"
+  row() {  # row NAME WALL CPU: a NAME that starts with "decode" is of a decoding run
+    awk -v n="$1" -v w="$2" -v c="$3" -v d="$docs" -v r="$decode_repeat" 'BEGIN {
+      if (n ~ /^decode/) d *= r
+      printf "%-26s %9.4f %9.0f %9.1f %9.4f\n", n, w, d / w, w / d * 1e6, c }'
   }
   ratio() {  # ratio NAME TOOL_WALL FLOOR_WALL TOOL_CPU FLOOR_CPU
     awk -v n="$1" -v tw="$2" -v fw="$3" -v tc="$4" -v fc="$5" \
