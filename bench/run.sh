@@ -7,8 +7,8 @@
 # one-document run against empty programs. A code decodes about five times
 # faster than its document encodes, so the decoding runs take the codes
 # DECODE_REPEAT times over: a run of a tenth of a second is at the mercy of
-# every pause of a virtual machine, one of half a second much less. Builds everything in build-bench/
-# first.
+# every pause of a virtual machine, one of half a second much less. Builds
+# everything in build-bench/ first.
 #
 #   bench/run.sh            the whole measurement (a few minutes)
 #   bench/run.sh --smoke    build, then only a smoke run on a few documents
