@@ -58,7 +58,9 @@ struct UnpackedCode {
 };
 
 /// The checks and steps of decode_document() up to and including the
-/// checksum, with its errors in its order. @a out is filled on success only.
+/// checksum, with its errors in its order. On success @a out holds the
+/// code's header and checked payload; after a failure its payload may hold
+/// part of a decompression and must not be read.
 int unpack_code(std::string_view text, UnpackedCode* out);
 
 /// The rest of decode_document() for a code that unpack_code() accepted: the
