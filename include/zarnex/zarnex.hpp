@@ -132,8 +132,17 @@ struct Problem {
 /// the failing rules of the document's kind. Once a rule of a group of
 /// rules fails, the rest of that group (one payment's bank account, the
 /// supplier, ...) is not examined, since it relies on what failed.
+///
+/// Amounts of an invoice that do not add up (a tax amount against its rate
+/// times its base, line totals against quantity times unit price, totals
+/// against the sum of the tax summaries, the payable amount against its
+/// parts; a cent of rounding allowed per summary or line) are warnings:
+/// encoding does not refuse them, and they leave status() alone. Their
+/// status is 0 and their error_name "warning". With strict reading they are
+/// problems instead, ERROR_INVALID_VALUE, after every other problem.
 struct CheckResult {
   std::vector<Problem> problems;
+  std::vector<Problem> warnings;
   bool ok() const { return problems.empty(); }
   explicit operator bool() const { return ok(); }
   /// 0, or the first problem's code (what encoding would refuse with).

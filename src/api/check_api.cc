@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "check/findings.h"
+#include "check/sums.h"
 #include "error/error.h"
 #include "json/json.h"
 #include "json/strict_json.h"
@@ -156,6 +157,19 @@ CheckResult check_document(std::string_view text, const ReadOptions& options,
     result.problems.push_back(
         to_problem(recorded_finding(scan, context), syntax));
   });
+  // Amounts that do not add up: advice, or with strict reading problems.
+  constexpr int kInvalid = static_cast<int>(ErrorCode::kInvalidValue);
+  for (check::Finding& finding : check::sum_findings(scan)) {
+    finding.code = kInvalid;
+    Problem problem = to_problem(std::move(finding), syntax);
+    if (options.strict) {
+      result.problems.push_back(std::move(problem));
+    } else {
+      problem.status = 0;
+      problem.error_name = "warning";
+      result.warnings.push_back(std::move(problem));
+    }
+  }
   return result;
 }
 

@@ -29,6 +29,7 @@ struct Place {
   std::string path;
   std::string name;
   int line = 0;
+  std::string text;  // a value element's text as written; empty otherwise
 };
 
 struct Scan {

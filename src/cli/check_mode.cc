@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/document_files.h"
 #include "cli/input.h"
 #include "cli/lines.h"
 #include "cli/output.h"
@@ -15,9 +16,14 @@ CheckResult check(std::string_view text, const Options& options) {
   return options.json ? check_json(text, read) : check_xml(text, read);
 }
 
-std::string count_line(std::size_t problems) {
-  return std::to_string(problems) +
-         (problems == 1 ? " problem\n" : " problems\n");
+std::string count_line(std::size_t problems, std::size_t warnings) {
+  std::string line = std::to_string(problems) +
+                     (problems == 1 ? " problem" : " problems");
+  if (warnings > 0) {
+    line += ", " + std::to_string(warnings) +
+            (warnings == 1 ? " warning" : " warnings");
+  }
+  return line + "\n";
 }
 
 }  // namespace
@@ -39,10 +45,14 @@ int run_check(const Options& options, const Streams& streams) {
   std::string report;
   int status = 0;
   std::size_t problems = 0;
+  std::size_t warnings = 0;
   auto add = [&](const CheckResult& result, const std::string& prefix) {
     for (const Problem& problem : result.problems)
       report += prefix + problem_line(problem) + "\n";
+    for (const Problem& warning : result.warnings)
+      report += prefix + problem_line(warning) + "\n";
     problems += result.problems.size();
+    warnings += result.warnings.size();
     if (status == 0) status = result.status();
   };
   if (options.bulk) {
@@ -59,8 +69,23 @@ int run_check(const Options& options, const Streams& streams) {
         report += std::to_string(number) + ": line too long\n";
         continue;
       }
-      if (!prepare_line(line)) continue;
-      add(check(line, options), std::to_string(number) + ": ");
+      if (!options.paths) {
+        if (!prepare_line(line)) continue;
+        add(check(line, options), std::to_string(number) + ": ");
+        continue;
+      }
+      // Over files: each problem line starts with the file's name; a file
+      // that cannot be read is one problem of its own.
+      if (!prepare_path(line)) continue;
+      std::string text, error;
+      if (int failed = read_document_file(line, text, error); failed != 0) {
+        while (!error.empty() && error.back() == ' ') error.pop_back();
+        report += line + ": " + error + "\n";
+        ++problems;
+        if (status == 0) status = failed;
+        continue;
+      }
+      add(check(text, options), line + ": ");
     }
   } else {
     std::string text;
@@ -68,7 +93,7 @@ int run_check(const Options& options, const Streams& streams) {
       return failed;
     add(check(text, options), "");
   }
-  report += count_line(problems);
+  report += count_line(problems, warnings);
   if (int error = write_fully(streams.out, report); error != 0)
     return cli::report(write_failed(streams.out_name, error_reason(error)));
   return status;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/document_files.h"
 #include "cli/input.h"
 #include "cli/output.h"
 #include "cli/progress.h"
@@ -67,6 +68,8 @@ struct LineJob {
   int status = 0;          // the operation's status
   int symbol_status = 0;   // the QR symbol's status once the operation succeeded
   Outcome outcome;
+  std::string document;     // runs over files: the file's text
+  std::string symbol_name;  // runs over files: the name of its QR symbol
   TextBuffer out;          // the result and its newline (threaded runs)
   bool done = false;       // threaded runs: the line may be written out
 };
@@ -88,6 +91,11 @@ class SymbolNames {
     path_ += symbol_file_name(line_number, invoice_id, format);
     return path_;
   }
+  const std::string& name(const std::string& file_name) {
+    path_.resize(folder_length_);
+    path_ += file_name;
+    return path_;
+  }
 
  private:
   std::string path_;
@@ -99,14 +107,38 @@ class SymbolNames {
 void convert(const BulkRun& run, SymbolNames& names, LineJob& job,
              TextBuffer& out) {
   const std::size_t start = out.size();
-  job.status = run.operation(job.text, out, job.outcome);
   job.symbol_status = 0;
-  if (job.status != 0) return;
+  if (run.paths) {
+    // The file's name, a tab and the result; nothing for a failed file.
+    out.append(job.text);
+    out.append('\t');
+    job.status = read_document_file(job.text, job.document,
+                                    job.outcome.failure.error);
+    if (job.status == 0) {
+      if (run.file_is_line) {
+        std::string& text = job.document;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+      }
+      job.status = run.operation(job.document, out, job.outcome);
+    } else if (job.outcome.want_id) {
+      job.outcome.id = DocumentId{};
+    }
+    if (job.status != 0) out.truncate(start);
+  } else {
+    job.status = run.operation(job.text, out, job.outcome);
+  }
+  if (job.status != 0) {
+    if (run.keep_lines) out.append('\n');
+    return;
+  }
   if (const SymbolFolder* symbols = run.symbols; symbols != nullptr) {
     CodeWithId parts = split_code(out.view().substr(start));
-    const std::string& path = names.name(
-        job.number, symbols->named_by_id ? parts.invoice_id : std::nullopt,
-        symbols->settings.format);
+    const std::string& path =
+        run.paths ? names.name(job.symbol_name)
+                  : names.name(job.number,
+                               symbols->named_by_id ? parts.invoice_id : std::nullopt,
+                               symbols->settings.format);
     job.symbol_status = write_symbol_file(parts.code, path, symbols->settings,
                                           job.outcome.failure.error);
   }
@@ -132,7 +164,7 @@ class LineEnd {
         StreamFailure refused = line_too_long();
         failed(refused.status);
         if (run_.report != nullptr)
-          run_.report->failed(job.number, refused.status, refused.text, nullptr);
+          run_.report->failed(job.number, refused.status, refused.text, nullptr, {});
         error_line(std::string(), std::move(refused.text), nullptr);
         break;
       }
@@ -148,14 +180,19 @@ class LineEnd {
     Outcome& outcome = job.outcome;
     const DocumentId* id = outcome.want_id ? &outcome.id : nullptr;
     const int status = job.status != 0 ? job.status : job.symbol_status;
+    const std::string_view file = run_.paths ? std::string_view(job.text) : "";
     if (status == 0) {
       ++counts_.succeeded;
-      if (run_.report != nullptr) run_.report->succeeded(job.number, id);
+      if (run_.report != nullptr) run_.report->succeeded(job.number, id, file);
       return;
     }
     failed(status);
     if (run_.report != nullptr)
-      run_.report->failed(job.number, status, outcome.failure.error, id);
+      run_.report->failed(job.number, status, outcome.failure.error, id, file);
+    // Over files, the error line starts with the file's name and a tab, as
+    // its result would (with --format_stderr the name is the line's input).
+    if (run_.paths && !run_.format_stderr)
+      outcome.failure.error.insert(0, job.text + '\t');
     error_line(job.text, std::move(outcome.failure.error), &outcome.note);
   }
 
@@ -182,20 +219,29 @@ class LineEnd {
 // Reads the next line into @a job: its kind and number, and for a document
 // its text. Returns false at the end of the input, when reading failed or
 // when the output can no longer be written.
-bool read_job(LineReader& reader, const BlockWriter& output,
-              std::size_t& line_number, std::string& line, LineJob& job) {
+bool read_job(const BulkRun& run, LineReader& reader, const BlockWriter& output,
+              std::size_t& line_number, std::string& line, LineJob& job,
+              std::optional<SymbolFileNames>& symbol_names) {
   const ReadEnd end = reader.next_line(line, kMaxInput);
   if (output.error() != 0) return false;
   if (end == ReadEnd::kEnd || end == ReadEnd::kFailed) return false;
   job.number = ++line_number;
   if (end == ReadEnd::kTooLong) {
     job.kind = LineJob::Kind::kTooLong;
-  } else if (!prepare_line(line)) {
+  } else if (!(run.paths ? prepare_path(line) : prepare_line(line))) {
     job.kind = LineJob::Kind::kBlank;
   } else {
     job.kind = LineJob::Kind::kDocument;
+    // Symbols over files are named in input order, whatever thread runs them.
+    if (symbol_names) job.symbol_name = symbol_names->next(line);
   }
   return true;
+}
+
+// The names of the symbols of a run over files, or none.
+std::optional<SymbolFileNames> symbol_names_for(const BulkRun& run) {
+  if (!run.paths || run.symbols == nullptr) return std::nullopt;
+  return SymbolFileNames(run.symbols->settings.format);
 }
 
 // The end of a run: the results of every line read go out before a failure
@@ -296,10 +342,13 @@ class Pipeline {
       if (ready == 0) return;
       for (std::size_t i = 0; i < ready; ++i) {
         LineJob& job = jobs_[retired_ % jobs_.size()];
+        if (job.kind == LineJob::Kind::kTooLong && run_.keep_lines)
+          output.block().append('\n');
         if (job.kind == LineJob::Kind::kDocument) {
-          if (job.status == 0) output.block().append(job.out.view());
+          if (job.status == 0 || run_.keep_lines) output.block().append(job.out.view());
           // A huge line's text is not kept for the lines after it.
           if (job.text.capacity() > kMaxKeptLine) std::string().swap(job.text);
+          if (job.document.capacity() > kMaxKeptLine) std::string().swap(job.document);
         }
         end.finish(job, reader.consumed());
         output.flush_when_full();
@@ -402,6 +451,7 @@ int run_lines_threaded(const BulkRun& run, int threads, const Streams& streams,
   });
   std::size_t line_number = 0;
   std::string line;
+  std::optional<SymbolFileNames> symbol_names = symbol_names_for(run);
   for (;;) {
     if (pipeline.full()) {
       pipeline.help();
@@ -409,7 +459,7 @@ int run_lines_threaded(const BulkRun& run, int threads, const Streams& streams,
       continue;
     }
     LineJob& job = pipeline.next();
-    if (!read_job(reader, output, line_number, line, job)) break;
+    if (!read_job(run, reader, output, line_number, line, job, symbol_names)) break;
     if (job.kind == LineJob::Kind::kDocument) job.text.swap(line);
     pipeline.publish();
     pipeline.write_done(output, end, reader);
@@ -513,13 +563,14 @@ int run_lines(const BulkRun& run, const Streams& streams, LineCounts* counts) {
   // from block to block.
   std::vector<LineJob> jobs(run.first_step != nullptr ? kStepBlock : 1);
   for (LineJob& job : jobs) job.outcome.want_id = run.report != nullptr;
+  std::optional<SymbolFileNames> symbol_names = symbol_names_for(run);
   std::size_t line_number = 0;
   bool more = true;
   while (more) {
     std::size_t count = 0;
     while (count < jobs.size() && (count == 0 || reader.line_ready())) {
       LineJob& job = jobs[count];
-      more = read_job(reader, output, line_number, job.text, job);
+      more = read_job(run, reader, output, line_number, job.text, job, symbol_names);
       if (!more) break;
       ++count;
     }
@@ -531,10 +582,13 @@ int run_lines(const BulkRun& run, const Streams& streams, LineCounts* counts) {
     for (std::size_t i = 0; i < count; ++i) {
       LineJob& job = jobs[i];
       if (job.kind == LineJob::Kind::kDocument) convert(run, names, job, output.block());
+      if (job.kind == LineJob::Kind::kTooLong && run.keep_lines)
+        output.block().append('\n');
       end.finish(job, reader.consumed());
       output.flush_when_full();
       // A huge line's text is not kept for the blocks after it.
       if (job.text.capacity() > kMaxKeptLine) std::string().swap(job.text);
+      if (job.document.capacity() > kMaxKeptLine) std::string().swap(job.document);
     }
   }
   return end_run(output, reader, streams, shown);

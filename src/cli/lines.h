@@ -58,6 +58,16 @@ struct BulkRun {
   int threads = 1;
   Report* report = nullptr;  // an open report, or none
   bool progress = false;     // a progress line while standard error is a terminal
+  /// Each line names a file that holds the operation's input (see
+  /// document_files.h). Results and error lines start with the name and a
+  /// tab, the report names the file, and symbols are named after it.
+  bool paths = false;
+  /// Over files: each file holds one line (a code, a field sequence), whose
+  /// line feed at the end, and a carriage return before it, are not part of
+  /// the input.
+  bool file_is_line = false;
+  /// Every non-blank line gives one output line: a failed one an empty line.
+  bool keep_lines = false;
 };
 
 /// Runs the operation once per non-blank line of the input, writing each

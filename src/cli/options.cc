@@ -217,6 +217,10 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
       o.fail_on_error = true;
     } else if (same_name(name, "--progress")) {
       o.progress = true;
+    } else if (same_name(name, "--paths")) {
+      o.paths = true;
+    } else if (same_name(name, "--keep_lines")) {
+      o.keep_lines = true;
     } else if (is_option(name, "--lines", "-l")) {
       o.bulk = true;
     } else if (is_option(name, "--invoice_id", "-i")) {
@@ -252,6 +256,21 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
     parsed.message =
         "The option --report lists the lines of a bulk run: use it with --lines "
         "and --encode, --decode or --sequence. \n";
+    return parsed;
+  }
+  if (o.paths && !o.bulk) {
+    parsed.action = ParsedOptions::Action::kFail;
+    parsed.message =
+        "The option --paths reads one file name per input line: use it with "
+        "--lines. \n";
+    return parsed;
+  }
+  if (o.keep_lines && (!o.bulk || o.mode == Mode::kCheck)) {
+    parsed.action = ParsedOptions::Action::kFail;
+    parsed.message =
+        "The option --keep_lines keeps the output lines of a bulk run in step "
+        "with its input: use it with --lines and --encode, --decode or "
+        "--sequence. \n";
     return parsed;
   }
   if (qr_given) {
@@ -324,7 +343,12 @@ std::string help_text() {
        "\tReads and validates the input without encoding it and writes every\n"
        "\tproblem found, one line each (PATH:LINE: ERROR_NAME: message; with\n"
        "\t--lines prefixed by the input line's number), then a count. Exit\n"
-       "\tstatus 0 when there is none, else the first problem's code.\n";
+       "\tstatus 0 when there is none, else the first problem's code.\n"
+       "\tAmounts of an invoice that do not add up (a tax amount against its\n"
+       "\trate times its base, line totals, totals, the payable amount; a cent\n"
+       "\tof rounding allowed per summary or line) are listed after the\n"
+       "\tproblems as warnings (PATH:LINE: warning: message), counted apart and\n"
+       "\tleaving the status alone; with --strict they are problems.\n";
   t += "\n--input=PATH\n"
        "\tReads the input from the file PATH instead of standard input (- for\n"
        "\tstandard input), in single and bulk mode. The last input given counts:\n"
@@ -370,6 +394,17 @@ std::string help_text() {
        "\tWith --lines, while standard error is a terminal: one progress line\n"
        "\t(lines done, lines per second, and for an input file its share done\n"
        "\tand the time left), redrawn a few times a second and erased at the end.\n";
+  t += "\n--paths\n"
+       "\tWith --lines: each input line is the name of a file that holds one\n"
+       "\tinput (a document, with --decode a code, with --sequence a field-\n"
+       "\tsequence line), read whole. Each result line starts with the name\n"
+       "\tand a tab, and so does each error line; a file that cannot be read\n"
+       "\tor is longer than 64 MiB gives an ERROR_STREAM line and the run goes\n"
+       "\ton. With --qr each symbol is named after its file (FV-0142.png).\n";
+  t += "\n--keep_lines\n"
+       "\tWith --lines: every non-blank input line gives exactly one output\n"
+       "\tline, an empty one for a line that failed (its error line still goes\n"
+       "\tto standard error), so that the output stays in step with the input.\n";
   t += "\nOption names ignore letter case. Exit status: 0 on success, 1 for an "
        "unknown or missing option, 11 (ERROR_QR) for a bad value of a QR "
        "option, 12 (ERROR_STREAM) when standard input cannot be read, the "

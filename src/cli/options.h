@@ -47,6 +47,10 @@ struct Options {
   std::string report_path;
   bool fail_on_error = false;
   bool progress = false;
+  // Bulk mode only: each line names a file holding one input (--paths);
+  // one output line per non-blank line, empty for a failed one (--keep_lines).
+  bool paths = false;
+  bool keep_lines = false;
 };
 
 /// The most threads --threads takes.

@@ -74,8 +74,13 @@ bool Report::open(const std::string& path) {
   return file_.open(path);
 }
 
-void Report::start(std::size_t line, int status) {
+void Report::start(std::size_t line, int status, std::string_view file) {
   buffer_.append("{\"line\":").append(std::to_string(line));
+  if (!file.empty()) {
+    buffer_.append(",\"path\":\"");
+    append_json_text(buffer_, file);
+    buffer_.push_back('"');
+  }
   buffer_.append(",\"status\":").append(std::to_string(status));
 }
 
@@ -89,14 +94,15 @@ void Report::end(const DocumentId* id) {
   if (buffer_.size() >= kFlushSize) flush();
 }
 
-void Report::succeeded(std::size_t line, const DocumentId* id) {
-  start(line, 0);
+void Report::succeeded(std::size_t line, const DocumentId* id,
+                       std::string_view file) {
+  start(line, 0, file);
   end(id);
 }
 
 void Report::failed(std::size_t line, int status, std::string_view error_text,
-                    const DocumentId* id) {
-  start(line, status);
+                    const DocumentId* id, std::string_view file) {
+  start(line, status, file);
   const std::string_view name = error_name(status);
   std::string_view message = error_text;
   if (message.substr(0, name.size()) == name) {

@@ -12,7 +12,8 @@
 // "line" counts the input's lines from 1, blank lines included, as the QR
 // file names do; "status" is 0 or the line's error code, "error" and
 // "message" the name and the rest of its error line, and "invoice_id" is
-// there when the line's document was read and has an InvoiceID. Texts that
+// there when the line's document was read and has an InvoiceID. A run over
+// files (--paths) puts "path", the file's name, after "line". Texts that
 // are not UTF-8 have each bad byte replaced by U+FFFD, so every line is
 // valid JSON. The file is written under a temporary name and put in place
 // when the run ends.
@@ -51,9 +52,11 @@ class Report {
 
   /// One line's object. @a error_text is the whole error line ("ERROR_QR:
   /// Cannot write ..."); its name and separator are left out of "message".
-  void succeeded(std::size_t line, const DocumentId* id);
+  /// A run over files gives each line's @a file name ("path" after "line").
+  void succeeded(std::size_t line, const DocumentId* id,
+                 std::string_view file = {});
   void failed(std::size_t line, int status, std::string_view error_text,
-              const DocumentId* id);
+              const DocumentId* id, std::string_view file = {});
 
   /// Writes the summary and puts the file in place; false with reason()
   /// set when a write or the rename failed.
@@ -62,7 +65,7 @@ class Report {
   const std::string& reason() const { return file_.reason(); }
 
  private:
-  void start(std::size_t line, int status);
+  void start(std::size_t line, int status, std::string_view file);
   void end(const DocumentId* id);
   bool flush();
 

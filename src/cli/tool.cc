@@ -149,7 +149,12 @@ int run_tool(int argc, char** argv) {
     SymbolFolder symbols{options.qr.path, options.qr.settings, options.invoice_id};
     BulkRun run;
     run.operation = operation;
-    run.first_step = first_step_for(options.mode);
+    // Over files the lines are names: no step may take them for inputs.
+    run.first_step = options.paths ? nullptr : first_step_for(options.mode);
+    run.paths = options.paths;
+    run.file_is_line = options.paths && options.mode != Mode::kEncodeXml &&
+                       options.mode != Mode::kEncodeXmlWithId;
+    run.keep_lines = options.keep_lines;
     run.format_stderr = options.format_stderr;
     run.symbols = draw ? &symbols : nullptr;
     run.threads = options.threads;

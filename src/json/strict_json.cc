@@ -76,7 +76,8 @@ class Walker {
                    "; only the first is read. ");
         continue;
       }
-      scan_.places.push_back(check::Place{path_here, std::string(name), 0});
+      scan_.places.push_back(
+          check::Place{path_here, std::string(name), 0, std::string()});
       value(*member, *element, path_here);
     }
   }
@@ -95,7 +96,7 @@ class Walker {
           const std::string path_here = child_path(path, item.name) + "[" +
                                         std::to_string(++index) + "]";
           scan_.places.push_back(
-              check::Place{path_here, std::string(item.name), 0});
+              check::Place{path_here, std::string(item.name), 0, std::string()});
           record(*entry, item, path_here, false);
         }
         return;
@@ -122,6 +123,9 @@ class Walker {
     if (member.type != JsonType::kString && member.type != JsonType::kNumber)
       return;
     if (member.text.empty()) return;
+    // The amounts are added up later from these texts (check/sums.h).
+    if (!scan_.places.empty() && scan_.places.back().path == path)
+      scan_.places.back().text = std::string(member.text);
     if (auto problem = check::check_value(element, member.text))
       report(path, problem->code, element.name, std::move(problem->detail));
   }

@@ -80,7 +80,7 @@ class Walker {
   void place(const xmlNode* node, const std::string& path,
              std::string_view name) {
     scan_.places.push_back(check::Place{path, std::string(name),
-                                        line_of(node)});
+                                        line_of(node), std::string()});
   }
 
   // Reports text among the elements of a record or list, once per parent.
@@ -163,6 +163,9 @@ class Walker {
     if (node->children == nullptr) return;  // absent, as in default reading
     XmlCharPtr text(lib_.xmlNodeListGetString(node->doc, node->children, 1));
     if (text == nullptr || *text == '\0') return;
+    // The amounts are added up later from these texts (check/sums.h).
+    if (!scan_.places.empty() && scan_.places.back().path == path)
+      scan_.places.back().text = as_chars(text.get());
     if (auto problem = check::check_value(element, as_chars(text.get())))
       report(node, path, problem->code, element.name,
              std::move(problem->detail));
