@@ -1,0 +1,169 @@
+// Amounts that do not add up: warnings of check mode that leave its status
+// alone, problems with strict reading, and nothing to encoding.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/tool_runner.h"
+#include "zarnex/zarnex.hpp"
+
+namespace zarnex::testing {
+namespace {
+
+// An invoice with two tax rates: 23 % of 100 and 10 % of 50. @a extra goes
+// into the MonetarySummary (amounts a document may give although decoding
+// computes them).
+std::string invoice(const std::string& tax_23, const std::string& tax_10,
+                    const std::string& extra = "") {
+  return "<?xml version=\"1.0\"?>\n"
+         "<Invoice xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+         "xsi:type=\"Invoice\" xmlns=\"urn:zarnex:document:1\">\n"
+         "<InvoiceID>T-1</InvoiceID>\n<IssueDate>2026-12-07</IssueDate>\n"
+         "<LocalCurrencyCode>EUR</LocalCurrencyCode>\n"
+         "<SupplierParty><PartyName>A</PartyName><PostalAddress><StreetName>S"
+         "</StreetName><BuildingNumber>1</BuildingNumber><CityName>C</CityName>"
+         "<PostalZone>1</PostalZone><Country>SVK</Country></PostalAddress>"
+         "</SupplierParty>\n"
+         "<CustomerParty><PartyName>B</PartyName></CustomerParty>\n"
+         "<NumberOfInvoiceLines>2</NumberOfInvoiceLines>\n"
+         "<TaxCategorySummaries>\n"
+         "<TaxCategorySummary><ClassifiedTaxCategory>0.23</ClassifiedTaxCategory>"
+         "<TaxExclusiveAmount>100</TaxExclusiveAmount>\n<TaxAmount>" + tax_23 +
+         "</TaxAmount><AlreadyClaimedTaxExclusiveAmount>0"
+         "</AlreadyClaimedTaxExclusiveAmount><AlreadyClaimedTaxAmount>0"
+         "</AlreadyClaimedTaxAmount></TaxCategorySummary>\n"
+         "<TaxCategorySummary><ClassifiedTaxCategory>0.1</ClassifiedTaxCategory>"
+         "<TaxExclusiveAmount>50</TaxExclusiveAmount><TaxAmount>" + tax_10 +
+         "</TaxAmount><AlreadyClaimedTaxExclusiveAmount>0"
+         "</AlreadyClaimedTaxExclusiveAmount><AlreadyClaimedTaxAmount>0"
+         "</AlreadyClaimedTaxAmount></TaxCategorySummary>\n"
+         "</TaxCategorySummaries>\n"
+         "<MonetarySummary><PayableRoundingAmount>0</PayableRoundingAmount>"
+         "<PaidDepositsAmount>0</PaidDepositsAmount>" + extra +
+         "</MonetarySummary>\n"
+         "<PaymentMeans>moneyTransfer</PaymentMeans>\n</Invoice>\n";
+}
+
+// One invoice line: 3 units at 10 plus @a unit_tax, and what else is given.
+std::string items(const std::string& unit_tax, const std::string& extra = "") {
+  return "<InvoiceItems xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+         "xsi:type=\"InvoiceItems\" xmlns=\"urn:zarnex:document:1\">"
+         "<InvoiceID>T-1</InvoiceID><InvoiceLines><InvoiceLine>"
+         "<ItemName>Pen</ItemName><InvoicedQuantity>3</InvoicedQuantity>"
+         "<UnitPriceTaxExclusiveAmount>10</UnitPriceTaxExclusiveAmount>"
+         "<UnitPriceTaxAmount>" + unit_tax + "</UnitPriceTaxAmount>"
+         "<ClassifiedTaxCategory>0.23</ClassifiedTaxCategory>" + extra +
+         "</InvoiceLine></InvoiceLines></InvoiceItems>";
+}
+
+std::string paths_of(const std::vector<Problem>& list) {
+  std::string all;
+  for (const Problem& p : list) all += p.path + " ";
+  return all;
+}
+
+TEST(SumWarnings, ExactAndACentOffGiveNone) {
+  const std::string totals =
+      "<TaxExclusiveAmount>150</TaxExclusiveAmount><TaxAmount>28</TaxAmount>"
+      "<TaxInclusiveAmount>178</TaxInclusiveAmount><PayableAmount>178</PayableAmount>";
+  for (const std::string& xml :
+       {invoice("23", "5"), invoice("23", "5", totals), invoice("23.01", "4.99"),
+        // A cent per summary for the totals of two summaries.
+        invoice("23", "5", "<TaxAmount>28.02</TaxAmount><PayableAmount>177.98</PayableAmount>")}) {
+    CheckResult result = check_xml(xml);
+    EXPECT_TRUE(result.ok()) << result.problems.front().message;
+    EXPECT_TRUE(result.warnings.empty()) << result.warnings.front().message;
+  }
+  EXPECT_TRUE(check_xml(items("2.3", "<LineTaxExclusiveAmount>30</LineTaxExclusiveAmount>"
+                                     "<LineTaxAmount>6.9</LineTaxAmount>"))
+                  .warnings.empty());
+  EXPECT_TRUE(check_xml(items("2.31")).warnings.empty());
+}
+
+TEST(SumWarnings, AEuroOffIsNamedAtItsAmount) {
+  CheckResult tax = check_xml(invoice("24", "5"));
+  EXPECT_TRUE(tax.ok());
+  EXPECT_EQ(tax.status(), 0);
+  ASSERT_EQ(tax.warnings.size(), 1u);
+  const Problem& w = tax.warnings.front();
+  EXPECT_EQ(w.path, "TaxCategorySummaries/TaxCategorySummary[1]/TaxAmount");
+  EXPECT_EQ(w.line, 14);
+  EXPECT_EQ(w.status, 0);
+  EXPECT_EQ(w.error_name, "warning");
+  EXPECT_EQ(w.message,
+            "TaxAmount 24 does not add up: ClassifiedTaxCategory * "
+            "TaxExclusiveAmount = 0.23 * 100 = 23 (off by 1, more than 0.01).");
+
+  // Totals that decoding computes, given wrong: each one named.
+  CheckResult totals = check_xml(invoice(
+      "23", "5",
+      "<TaxExclusiveAmount>151</TaxExclusiveAmount><TaxAmount>28.03</TaxAmount>"
+      "<PayableAmount>179</PayableAmount>"));
+  EXPECT_EQ(paths_of(totals.warnings),
+            "MonetarySummary/TaxExclusiveAmount MonetarySummary/TaxAmount "
+            "MonetarySummary/PayableAmount ");
+  EXPECT_EQ(totals.warnings.back().message,
+            "PayableAmount 179 does not add up: DifferenceTaxInclusiveAmount - "
+            "PaidDepositsAmount + PayableRoundingAmount = 178 - 0 + 0 = 178 (off "
+            "by 1, more than 0.02). The code does not carry it: decoding writes 178.");
+
+  // Invoice lines: the unit's tax against the rate, a line total against
+  // quantity times unit price.
+  CheckResult lines = check_xml(items("3.3", "<LineTaxExclusiveAmount>31</LineTaxExclusiveAmount>"));
+  EXPECT_EQ(paths_of(lines.warnings),
+            "InvoiceLines/InvoiceLine[1]/UnitPriceTaxAmount "
+            "InvoiceLines/InvoiceLine[1]/LineTaxExclusiveAmount ");
+  // Two cents on one line are more than its cent.
+  EXPECT_EQ(check_xml(items("2.32")).warnings.size(), 1u);
+}
+
+TEST(SumWarnings, JsonNamesTheMemberByItsPath) {
+  Result json = decode_to_json(encode_xml(invoice("24", "5")).output);
+  ASSERT_TRUE(json.ok()) << json.error;
+  CheckResult result = check_json(json.output);
+  ASSERT_EQ(result.warnings.size(), 1u) << paths_of(result.warnings);
+  EXPECT_EQ(result.warnings.front().path, "TaxCategorySummaries[1].TaxAmount");
+}
+
+TEST(SumWarnings, StrictCountsThemAsProblemsAndEncodingIgnoresThem) {
+  const std::string off = invoice("24", "5", "<PayableAmount>1</PayableAmount>");
+  CheckResult strict = check_xml(off, ReadOptions{true});
+  EXPECT_TRUE(strict.warnings.empty());
+  ASSERT_EQ(strict.problems.size(), 2u);
+  EXPECT_EQ(strict.status(), 4);
+  EXPECT_EQ(strict.problems.front().error_name, "ERROR_INVALID_VALUE");
+  // The code is the one of the same document with its amounts as given.
+  EXPECT_TRUE(encode_xml(off).ok());
+  EXPECT_TRUE(encode_xml(off, ReadOptions{true}).ok());
+  EXPECT_EQ(encode_xml(off).output, encode_xml(invoice("24", "5")).output);
+}
+
+TEST(SumWarnings, CheckModeListsThemAfterTheProblems) {
+  ToolResult run = run_tool({"--check"}, invoice("24", "5"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "TaxCategorySummaries/TaxCategorySummary[1]/TaxAmount:14: warning: "
+            "TaxAmount 24 does not add up: ClassifiedTaxCategory * TaxExclusiveAmount "
+            "= 0.23 * 100 = 23 (off by 1, more than 0.01).\n"
+            "0 problems, 1 warning\n");
+  ToolResult strict = run_tool({"--check", "--strict"}, invoice("24", "5"));
+  EXPECT_EQ(strict.status, 4);
+  EXPECT_EQ(strict.out,
+            "TaxCategorySummaries/TaxCategorySummary[1]/TaxAmount:14: ERROR_INVALID_VALUE: "
+            "TaxAmount 24 does not add up: ClassifiedTaxCategory * TaxExclusiveAmount "
+            "= 0.23 * 100 = 23 (off by 1, more than 0.01).\n"
+            "1 problem\n");
+  // Without warnings the count line is as it always was.
+  EXPECT_EQ(run_tool({"--check"}, invoice("23", "5")).out, "0 problems\n");
+  // Bulk mode puts the line's number in front, as for problems.
+  std::string one_line = invoice("24", "5");
+  for (char& c : one_line)
+    if (c == '\n') c = ' ';
+  ToolResult bulk = run_tool({"--check", "-l"}, one_line + "\n");
+  EXPECT_EQ(bulk.out.rfind("1: TaxCategorySummaries/TaxCategorySummary[1]/TaxAmount:1: warning: ", 0),
+            0u)
+      << bulk.out;
+}
+
+}  // namespace
+}  // namespace zarnex::testing
