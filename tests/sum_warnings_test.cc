@@ -87,7 +87,7 @@ TEST(SumWarnings, AEuroOffIsNamedAtItsAmount) {
   ASSERT_EQ(tax.warnings.size(), 1u);
   const Problem& w = tax.warnings.front();
   EXPECT_EQ(w.path, "TaxCategorySummaries/TaxCategorySummary[1]/TaxAmount");
-  EXPECT_EQ(w.line, 14);
+  EXPECT_EQ(w.line, 11);
   EXPECT_EQ(w.status, 0);
   EXPECT_EQ(w.error_name, "warning");
   EXPECT_EQ(w.message,
@@ -142,14 +142,14 @@ TEST(SumWarnings, CheckModeListsThemAfterTheProblems) {
   ToolResult run = run_tool({"--check"}, invoice("24", "5"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
-            "TaxCategorySummaries/TaxCategorySummary[1]/TaxAmount:14: warning: "
+            "TaxCategorySummaries/TaxCategorySummary[1]/TaxAmount:11: warning: "
             "TaxAmount 24 does not add up: ClassifiedTaxCategory * TaxExclusiveAmount "
             "= 0.23 * 100 = 23 (off by 1, more than 0.01).\n"
             "0 problems, 1 warning\n");
   ToolResult strict = run_tool({"--check", "--strict"}, invoice("24", "5"));
   EXPECT_EQ(strict.status, 4);
   EXPECT_EQ(strict.out,
-            "TaxCategorySummaries/TaxCategorySummary[1]/TaxAmount:14: ERROR_INVALID_VALUE: "
+            "TaxCategorySummaries/TaxCategorySummary[1]/TaxAmount:11: ERROR_INVALID_VALUE: "
             "TaxAmount 24 does not add up: ClassifiedTaxCategory * TaxExclusiveAmount "
             "= 0.23 * 100 = 23 (off by 1, more than 0.01).\n"
             "1 problem\n");

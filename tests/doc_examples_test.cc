@@ -1,0 +1,178 @@
+// The documents and commands of the guides, run as they are written: each
+// fenced block whose info string names a file ("```xml first-invoice.xml")
+// is written to that file, and each ```sh block followed by a ```text block
+// must print that text (standard output and standard error together), so a
+// guide that drifts from the tool fails here.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/tool_runner.h"
+
+namespace zarnex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Block {
+  std::string language;
+  std::string file;      // the name after the language, or empty
+  std::string text;      // without the fence's indentation
+  std::size_t line = 0;  // the opening fence's line, from 1
+  std::string heading;   // the last heading above it
+};
+
+// The fenced blocks of a markdown text, in order. A fence may be indented
+// (inside a list item); its indentation is taken off every line.
+std::vector<Block> fenced_blocks(const std::string& markdown) {
+  std::vector<Block> blocks;
+  std::istringstream in(markdown);
+  std::string line, heading;
+  std::size_t number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.rfind("#", 0) == 0) heading = line;
+    const std::size_t indent = line.find_first_not_of(' ');
+    if (indent == std::string::npos || line.compare(indent, 3, "```") != 0) continue;
+    Block block;
+    block.line = number;
+    block.heading = heading;
+    std::istringstream info(line.substr(indent + 3));
+    info >> block.language >> block.file;
+    const std::string fence = std::string(indent, ' ') + "```";
+    while (std::getline(in, line)) {
+      ++number;
+      if (line == fence) break;
+      block.text += (line.size() >= indent ? line.substr(indent) : std::string()) + "\n";
+    }
+    blocks.push_back(std::move(block));
+  }
+  return blocks;
+}
+
+// Lines without their trailing blanks, and no blank lines at the end: a
+// message's trailing blank does not survive every editor.
+std::string normalized(const std::string& text) {
+  std::istringstream in(text);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    out += line + "\n";
+  }
+  while (out.size() >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n')
+    out.pop_back();
+  return out;
+}
+
+// A folder where the commands run: the tool as "zarnex" on the PATH and as
+// build/zarnex, and a copy of examples/.
+class Sandbox {
+ public:
+  Sandbox() {
+    fs::create_directories(folder_.path() / "bin");
+    fs::create_directories(folder_.path() / "build");
+    fs::create_symlink(fs::absolute(tool_binary()), folder_.path() / "bin" / "zarnex");
+    fs::create_symlink(fs::absolute(tool_binary()), folder_.path() / "build" / "zarnex");
+    fs::copy(fs::path(ZARNEX_SOURCE_DIR) / "examples", folder_.path() / "examples",
+             fs::copy_options::recursive);
+  }
+  const fs::path& path() const { return folder_.path(); }
+
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(folder_.path() / name, std::ios::binary) << text;
+  }
+
+  // Runs a block of commands with sh; its standard output and error.
+  std::string run(const std::string& commands, int* status) {
+    write("commands.sh", commands);
+    const std::string command = "cd '" + folder_.path().string() + "' && PATH='" +
+                                (folder_.path() / "bin").string() +
+                                "':\"$PATH\" LC_ALL=C sh commands.sh 2>&1";
+    return run_shell(command, status);
+  }
+
+ private:
+  TempFolder folder_;
+};
+
+struct Outcome {
+  std::size_t documents = 0;  // blocks written to files
+  std::size_t compared = 0;   // commands whose output was compared
+};
+
+// Writes the named blocks and runs each command block followed by a text
+// block, in order; a command block without one must succeed.
+Outcome run_guide(const std::string& markdown_path,
+                  const std::vector<std::string>& headings = {}) {
+  Outcome outcome;
+  Sandbox box;
+  const std::vector<Block> blocks = fenced_blocks(read_source_file(markdown_path));
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const Block& block = blocks[i];
+    if (!block.file.empty()) {
+      box.write(block.file, block.text);
+      ++outcome.documents;
+      continue;
+    }
+    if (block.language != "sh") continue;
+    if (!headings.empty() &&
+        std::find(headings.begin(), headings.end(), block.heading) == headings.end())
+      continue;
+    int status = -1;
+    const bool shown = i + 1 < blocks.size() && blocks[i + 1].language == "text";
+    // A block whose output is not shown must succeed in every command.
+    const std::string out = box.run(shown ? block.text : "set -e\n" + block.text, &status);
+    if (shown) {
+      EXPECT_EQ(normalized(out), normalized(blocks[i + 1].text))
+          << markdown_path << ":" << block.line << ":\n" << block.text;
+      ++outcome.compared;
+    } else {
+      EXPECT_EQ(status, 0) << markdown_path << ":" << block.line << ":\n"
+                           << block.text << out;
+    }
+  }
+  return outcome;
+}
+
+TEST(DocExamples, FencedBlocksAreFoundWithTheirNamesAndIndentation) {
+  const std::vector<Block> blocks = fenced_blocks(
+      "# A\n```xml a.xml\n<Pay/>\n```\n\n1. item\n\n   ```sh\n   zarnex -e\n   ```\n");
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].language, "xml");
+  EXPECT_EQ(blocks[0].file, "a.xml");
+  EXPECT_EQ(blocks[0].text, "<Pay/>\n");
+  EXPECT_EQ(blocks[1].language, "sh");
+  EXPECT_EQ(blocks[1].text, "zarnex -e\n");
+  EXPECT_EQ(blocks[1].heading, "# A");
+  EXPECT_EQ(normalized("a \nb\n\n\n"), "a\nb\n");
+}
+
+TEST(DocExamples, FirstInvoiceGuideRunsAsWritten) {
+  const Outcome outcome = run_guide("docs/first-invoice.md");
+  // The invoice, its lines and its payment order in XML, two of them in
+  // JSON; every document encoded and every error shown as the tool prints it.
+  EXPECT_EQ(outcome.documents, 5u);
+  EXPECT_GE(outcome.compared, 17u);
+  // Every document the guide shows is run by one of its commands.
+  const std::string guide = read_source_file("docs/first-invoice.md");
+  for (const Block& block : fenced_blocks(guide)) {
+    if (block.file.empty()) continue;
+    EXPECT_NE(guide.find("< " + block.file), std::string::npos) << block.file;
+  }
+}
+
+TEST(DocExamples, ReadmeRunsAsWritten) {
+  const Outcome outcome =
+      run_guide("README.md", {"## Five minutes with zarnex", "#### A month of invoices"});
+  EXPECT_EQ(outcome.compared, 2u);
+}
+
+}  // namespace
+}  // namespace zarnex::testing
