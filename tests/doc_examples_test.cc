@@ -176,3 +176,36 @@ TEST(DocExamples, ReadmeRunsAsWritten) {
 
 }  // namespace
 }  // namespace zarnex::testing
+
+namespace zarnex::testing {
+namespace {
+
+// Every option of the --help text is in the man page's synopsis and in the
+// README.
+TEST(DocExamples, EveryOptionIsInTheSynopsisAndTheReadme) {
+  const std::string help = run_tool({"--help"}).out;
+  std::vector<std::string> options;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("--", 0) != 0) continue;
+    const std::size_t end = line.find_first_of("=\t[ \"");
+    const std::string name = line.substr(0, end);
+    if (std::find(options.begin(), options.end(), name) == options.end())
+      options.push_back(name);
+  }
+  ASSERT_GE(options.size(), 20u) << help;
+  const std::string page = read_source_file("zarnex.1");
+  const std::size_t synopsis = page.find(".SH SYNOPSIS");
+  const std::string section = page.substr(synopsis, page.find(".SH", synopsis + 1) - synopsis);
+  const std::string readme = read_source_file("README.md");
+  for (const std::string& option : options) {
+    std::string escaped;  // as troff writes it: \-\-paths
+    for (char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(section.find(escaped), std::string::npos) << option;
+    EXPECT_NE(readme.find("`" + option), std::string::npos) << option;
+  }
+  EXPECT_NE(page.find("share/doc/zarnex"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarnex::testing

@@ -25,6 +25,9 @@ check() {  # runs a consumer and checks its two lines
 libdir=$(find "$prefix" -name 'libzarnex.so' -printf '%h\n' | head -n 1)
 [ -f "$prefix/include/zarnex/zarnex.hpp" ] && [ -f "$prefix/include/zarnex/zarnex.h" ]
 [ -f "$prefix/share/man/man1/zarnex.1" ]
+for guide in README first-invoice documents json; do
+  [ -f "$prefix/share/doc/zarnex/$guide.md" ]
+done
 for schema in pay invoice invoice-items; do
   [ -f "$prefix/share/zarnex/$schema.xsd" ]
 done
