@@ -68,5 +68,5 @@ cmake --build build-tsan -j"$jobs" --target zarnex
 # the tests compare.
 ZARNEX_TEST_TOOL="$PWD/build-tsan/zarnex" TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
   build-test/zarnex_tests \
-  --gtest_filter='BulkThreads.*:BulkReport.*:BulkProgress.*:BulkMode.*'
+  --gtest_filter='BulkThreads.*:BulkReport.*:BulkProgress.*:BulkMode.*:DocumentFiles.*:KeepLines.*'
 stage_done

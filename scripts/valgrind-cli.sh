@@ -198,6 +198,17 @@ run 0 "bulk decode with a report" "$work/code_lines" -d -l "--report=$work/repor
 run 1 "bulk decode, fail on error" "$work/code_lines" -d -l --fail_on_error
 run 0 "bulk encode, fail on error, none failed" "$work/xml_lines" -e -l --fail_on_error
 run 0 "bulk encode, progress not drawn" "$work/xml_lines" -e -l --progress
+
+# Bulk mode over files: every example, a missing file and a folder, on one
+# thread and on two, with symbols named after the files, the report and
+# output kept in step with the input; then the --check of the same list.
+{ ls examples/*.xml; echo "$work/missing.xml"; echo "$work"; } >"$work/path_lines"
+for threads in --threads=1 --threads=2; do
+  run 0 "bulk encode over files, $threads" "$work/path_lines" -e -l -i --paths \
+    --keep_lines "$threads" "--qr=$work/qr-paths${threads#--threads=}" \
+    "--report=$work/report.jsonl"
+done
+run 12 "check over files" "$work/path_lines" --check -l --paths
 run_to 12 "bulk decode into a full disk, --threads=2" "$work/code_lines" /dev/full -d -l \
   --threads=2 "--report=$work/report.jsonl"
 
