@@ -117,6 +117,28 @@ TEST(SumWarnings, AEuroOffIsNamedAtItsAmount) {
   EXPECT_EQ(check_xml(items("2.32")).warnings.size(), 1u);
 }
 
+// A single line's unit price is the total over its quantity (150 / 3).
+TEST(SumWarnings, SingleLineUnitPrice) {
+  auto single_line = [](const std::string& price) {
+    std::string xml = invoice("23", "5");
+    const std::string lines = "<NumberOfInvoiceLines>2</NumberOfInvoiceLines>";
+    xml.replace(xml.find(lines), lines.size(),
+                "<SingleInvoiceLine><ItemName>Chair</ItemName><InvoicedQuantity>3"
+                "</InvoicedQuantity><UnitPriceTaxExclusiveAmount>" + price +
+                "</UnitPriceTaxExclusiveAmount></SingleInvoiceLine>");
+    return check_xml(xml);
+  };
+  EXPECT_TRUE(single_line("50").warnings.empty());
+  EXPECT_TRUE(single_line("50.01").warnings.empty());
+  CheckResult off = single_line("51");
+  ASSERT_EQ(off.warnings.size(), 1u);
+  EXPECT_EQ(off.warnings.front().path, "SingleInvoiceLine/UnitPriceTaxExclusiveAmount");
+  EXPECT_EQ(off.warnings.front().message,
+            "UnitPriceTaxExclusiveAmount 51 does not add up: the invoice's "
+            "TaxExclusiveAmount / InvoicedQuantity = 150 / 3 = 50 (off by 1, more "
+            "than 0.01). The code does not carry it: decoding writes 50.");
+}
+
 TEST(SumWarnings, JsonNamesTheMemberByItsPath) {
   Result json = decode_to_json(encode_xml(invoice("24", "5")).output);
   ASSERT_TRUE(json.ok()) << json.error;

@@ -226,14 +226,13 @@ void check_invoice(SumCheck& check) {
     if (!price) continue;
     double sum = 0;
     for (const SummaryAmounts& s : summaries) sum += s.computed(total);
-    // Quantity times the given price against the total it comes from.
-    const double expected = *quantity == 0 ? 0 : sum / *quantity;
-    const double off = std::fabs(*price * *quantity - sum);
-    if (off <= kCent + kSlack) continue;
-    check.compare(path, expected,
+    // The price decoding writes is the total over the quantity; a cent of
+    // rounding is allowed on the price written.
+    if (*quantity == 0) continue;
+    check.compare(path, sum / *quantity,
                   std::string("the invoice's ") + total + " / InvoicedQuantity = " +
                       text_of(sum) + " / " + text_of(*quantity),
-                  0, true);
+                  1, true);
   }
 }
 

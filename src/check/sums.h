@@ -13,8 +13,8 @@
 //   inclusive and difference amounts, the MonetarySummary totals against
 //   the sums over the summaries, PayableAmount against
 //   DifferenceTaxInclusiveAmount - PaidDepositsAmount +
-//   PayableRoundingAmount, and a SingleInvoiceLine's unit prices times its
-//   InvoicedQuantity against the totals.
+//   PayableRoundingAmount, and a SingleInvoiceLine's unit prices against
+//   the totals over its InvoicedQuantity.
 // - InvoiceItems: each InvoiceLine's UnitPriceTaxAmount against
 //   ClassifiedTaxCategory * UnitPriceTaxExclusiveAmount, and the amounts
 //   computed on decoding when given: UnitPriceTaxInclusiveAmount and the

@@ -9,13 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "cli/input.h"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::cli {
 
 /// Prepares one input line as a file name: returns false when the line is
 /// to be skipped (empty, or only bytes of code 0x20 or less); otherwise
-/// removes its line feed and a carriage return before it, and nothing else
+/// removes its line feed and a carriage return before it (a last line may
+/// end in the carriage return alone), and nothing else
 /// (blanks and tabs at either end belong to the name), and returns true.
 bool prepare_path(std::string& line);
 
