@@ -91,6 +91,37 @@ bool jpeg_decode(JpegSession& session, unsigned char* pixels) {
   return true;
 }
 
+// The size a JPEG file's frame header claims, read by walking its marker
+// segments up to the first start of frame; false when there is none before
+// the scan data. libjpeg refuses sides above 65500 pixels itself, with a
+// message of its own; reading the header first gives every image beyond the
+// bound one and the same refusal.
+bool jpeg_frame_size(std::string_view bytes, std::uint64_t& width, std::uint64_t& height) {
+  const auto byte = [&bytes](std::size_t i) -> unsigned { return static_cast<unsigned char>(bytes[i]); };
+  std::size_t at = 2;  // past the start-of-image marker
+  while (at + 4 <= bytes.size()) {
+    if (byte(at) != 0xff) return false;
+    const unsigned marker = byte(at + 1);
+    if (marker == 0xff) {  // fill byte
+      ++at;
+      continue;
+    }
+    const std::size_t length = byte(at + 2) << 8 | byte(at + 3);
+    // Start of frame: C0 to CF but for C4 (Huffman tables), C8 (reserved)
+    // and CC (arithmetic conditioning); then precision, height and width.
+    if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+        marker != 0xcc) {
+      if (at + 9 > bytes.size()) return false;
+      height = byte(at + 5) << 8 | byte(at + 6);
+      width = byte(at + 7) << 8 | byte(at + 8);
+      return true;
+    }
+    if (marker == 0xda || marker == 0xd9 || length < 2) return false;  // scan, end
+    at += 2 + length;
+  }
+  return false;
+}
+
 std::string decoder_reason(const char* kind, const char* message) {
   std::string reason = std::string("Not a readable ") + kind + " image";
   if (message != nullptr && *message != '\0') reason.append(": ").append(message);
@@ -146,6 +177,13 @@ ReadImage read_png(std::string_view bytes, std::uint64_t max_pixels) {
 
 ReadImage read_jpeg(std::string_view bytes, std::uint64_t max_pixels) {
   ReadImage read;
+  std::uint64_t claimed_width = 0, claimed_height = 0;
+  if (jpeg_frame_size(bytes, claimed_width, claimed_height) &&
+      claimed_width * claimed_height > max_pixels) {
+    read.status = ReadStatus::kTooLarge;
+    read.reason = too_many_pixels(claimed_width, claimed_height, max_pixels);
+    return read;
+  }
   JpegSession session;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   if (!jpeg_open(session, data, static_cast<unsigned long>(bytes.size()))) {

@@ -73,6 +73,8 @@ TEST(ReadImage, HeadersBeyondTheBoundAreRefusedUnread) {
        "Image of 10001 x 10000 pixels, more than the 100000000 that are read."},
       {"JPEG 65535 x 65535", testing::jpeg_claiming(65535, 65535), true,
        "Image of 65535 x 65535 pixels, more than the 100000000 that are read."},
+      {"JPEG within libjpeg's own limit", testing::jpeg_claiming(60000, 2000), true,
+       "Image of 60000 x 2000 pixels, more than the 100000000 that are read."},
   };
   for (const auto& c : kCases) {
     ReadImage read = c.jpeg ? read_jpeg(c.file, kBound) : read_png(c.file, kBound);
@@ -92,8 +94,13 @@ TEST(ReadImage, EveryTruncationEndsCleanly) {
   const std::string png = testing::png_file(picture);
   for (std::size_t n = 0; n < png.size(); n += 7) {
     ReadImage read = read_png(png.substr(0, n), kBound);
-    EXPECT_EQ(read.status, ReadStatus::kUnreadable) << n;
-    EXPECT_EQ(read.reason.rfind("Not a readable PNG image", 0), 0u) << read.reason;
+    if (read.status == ReadStatus::kOk) {
+      // Only the end chunk may be missing: every row is there.
+      EXPECT_EQ(read.image.pixels, picture.pixels) << n;
+    } else {
+      EXPECT_EQ(read.status, ReadStatus::kUnreadable) << n;
+      EXPECT_EQ(read.reason.rfind("Not a readable PNG image", 0), 0u) << read.reason;
+    }
   }
   const std::string jpeg = testing::jpeg_file(picture, 50);
   for (std::size_t n = 0; n < jpeg.size(); n += 5) {

@@ -75,8 +75,9 @@ void scan_image(std::string_view file, scanning::FileKind kind, const ScanOption
                              : scanning::read_jpeg(file, options.max_pixels);
   if (read.status != scanning::ReadStatus::kOk) return fail(result, read.reason);
   result.pages = 1;
-  add_page(result, 1, scanning::find_symbols(read.image, options.retry, upscale_bound(options)),
-           1.0, options);
+  add_page(result, 1,
+           scanning::find_symbols(read.image, options.retry, true, upscale_bound(options)), 1.0,
+           options);
 }
 
 void scan_pdf(std::string_view file, const ScanOptions& options, ScanResult& result) {
@@ -94,17 +95,16 @@ void scan_pdf(std::string_view file, const ScanOptions& options, ScanResult& res
     double used = dpi;
     const scanning::GrayImage image = pdf.render(index, dpi, options.max_pixels, used);
     std::vector<scanning::FoundSymbol> found =
-        scanning::find_symbols(image, options.retry, upscale_bound(options));
+        scanning::find_symbols(image, options.retry, false, upscale_bound(options));
     double scale = dpi / used;
     // A page that gave nothing is rendered once more at twice the
-    // resolution (within the bound): symbols drawn with thin gaps or
-    // placed as small pictures come out cleaner so.
+    // resolution (within the bound), in place of upscaling the image: small
+    // symbols and symbols drawn with thin gaps come out cleaner so.
     if (found.empty() && options.retry && used == dpi) {
       double finer = dpi;
       const scanning::GrayImage fine = pdf.render(index, dpi * 2, options.max_pixels, finer);
       if (finer > dpi) {
         found = scanning::read_symbols(fine, scanning::Pass::kPlain);
-        if (found.empty()) found = scanning::read_symbols(fine, scanning::Pass::kInverted);
         scale = dpi / finer;
       }
     }

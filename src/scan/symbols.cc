@@ -58,13 +58,13 @@ std::vector<FoundSymbol> read_symbols(const GrayImage& image, Pass pass) {
   return found;
 }
 
-std::vector<FoundSymbol> find_symbols(const GrayImage& image, bool retry,
+std::vector<FoundSymbol> find_symbols(const GrayImage& image, bool retry, bool upscale,
                                       std::uint64_t max_upscaled) {
   std::vector<FoundSymbol> found = read_symbols(image, Pass::kPlain);
   if (!retry) return found;
   for (Pass pass : {Pass::kInverted, Pass::kUpscaled, Pass::kGlobalThreshold}) {
     if (!found.empty()) break;
-    if (pass == Pass::kUpscaled && image.size() > max_upscaled / 4) continue;
+    if (pass == Pass::kUpscaled && (!upscale || image.size() > max_upscaled / 4)) continue;
     found = read_symbols(image, pass);
   }
   return found;

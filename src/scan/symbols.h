@@ -30,9 +30,10 @@ enum class Pass { kPlain, kInverted, kUpscaled, kGlobalThreshold };
 std::vector<FoundSymbol> read_symbols(const GrayImage& image, Pass pass);
 
 /// The passes in order until one finds a symbol; with @a retry false only
-/// the plain pass. Upscaling is skipped for images above @a max_upscaled / 4
-/// pixels, to keep memory bounded.
-std::vector<FoundSymbol> find_symbols(const GrayImage& image, bool retry,
+/// the plain pass. Upscaling is skipped when @a upscale is false (a PDF
+/// page, which is rendered again at a higher resolution instead) and for
+/// images above @a max_upscaled / 4 pixels, to keep memory bounded.
+std::vector<FoundSymbol> find_symbols(const GrayImage& image, bool retry, bool upscale,
                                       std::uint64_t max_upscaled);
 
 /// Sorts symbols into reading order: rows from top to bottom (symbols whose

@@ -47,8 +47,8 @@ TEST(ReadingOrder, RowsTopToBottomThenLeftToRight) {
 TEST(ReadSymbols, NothingInBlankOrEmptyImages) {
   GrayImage blank;
   blank.reset(64, 64);
-  EXPECT_TRUE(find_symbols(blank, true, 64'000'000).empty());
-  EXPECT_TRUE(find_symbols(GrayImage(), true, 64'000'000).empty());
+  EXPECT_TRUE(find_symbols(blank, true, true, 64'000'000).empty());
+  EXPECT_TRUE(find_symbols(GrayImage(), true, true, 64'000'000).empty());
 }
 
 }  // namespace
