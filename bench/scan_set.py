@@ -174,9 +174,10 @@ def main():
             ops = ["0.3 g"]
             for line in range(30):
                 ops.append("%.2f %.2f %.2f 3 re" % (20 * mm, (270 - line * 6) * mm,
-                                                     (40 + (line * 37) % 120) * mm))
+                                                     (30 + (line * 37) % 70) * mm))
             ops.append("f 0 g")
-            x0, y0 = 140 * mm, (297 - 30) * mm - len(modules) * module_mm * mm
+            # Left of the symbol: text lines end before 125 mm.
+            x0, y0 = 130 * mm, (297 - 30) * mm - len(modules) * module_mm * mm
             for r, row in enumerate(modules):
                 for c, dark in enumerate(row):
                     if dark:
@@ -197,10 +198,10 @@ def main():
                 y = round((20 + line * 6) * dpi / 25.4)
                 draw += ["-draw", "rectangle %d,%d %d,%d" % (
                     round(20 * dpi / 25.4), y,
-                    round((60 + (line * 37) % 120) * dpi / 25.4), y + max(1, round(3 * dpi / 25.4)))]
+                    round((50 + (line * 37) % 70) * dpi / 25.4), y + max(1, round(3 * dpi / 25.4)))]
             run([CONVERT, "-size", "%dx%d" % (w, h), "xc:white", "-fill", "gray30"] + draw +
                 ["(", path, "-filter", "point", "-resize", "%d%%" % (100 * px // module), ")",
-                 "-geometry", "+%d+%d" % (round(140 * dpi / 25.4), round(30 * dpi / 25.4)),
+                 "-geometry", "+%d+%d" % (round(126 * dpi / 25.4), round(30 * dpi / 25.4)),
                  "-composite", "-colorspace", "Gray", "-depth", "8", png])
             target = os.path.join(folder, "r%04d.pdf" % i)
             run(["img2pdf", "--imgsize", "%ddpi" % dpi, "-o", target, png])

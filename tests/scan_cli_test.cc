@@ -38,6 +38,9 @@ TEST(ScanTool, ImageFromStandardInputAndFromPath) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, pay_line());
   EXPECT_EQ(r.err, "");
+  r = run_tool({"--scan=-"}, pay_png());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, pay_line());
 
   TempFolder folder;
   const auto jpeg = folder.path() / "photo.jpeg.bin";  // the name tells nothing

@@ -351,7 +351,7 @@ std::string help_text() {
        "\tone line per code, <page>\\t<x>,<y>\\t<document> (XML, JSON with\n"
        "\t--json), in order of pages and positions; x,y is the top-left corner of\n"
        "\tthe symbol in pixels (PDF pages at 300 dpi). The file is PATH, or the\n"
-       "\tinput (standard input or --input). With --lines each input line names\n"
+       "\tinput (- or none: standard input, or --input). With --lines each line names\n"
        "\ta file and each result line begins with <path>\\t. Error lines name the\n"
        "\tfile, and the page and position of a symbol: no image or PDF, unreadable,\n"
        "\ttoo large (64 MiB, 100 million pixels, 1000 pages), no symbol, a symbol\n"

@@ -164,7 +164,7 @@ int scan_bytes(const Scanner& scanner, const std::string& name, std::string_view
 int scan_one(const Scanner& scanner, const Options& options, const Streams& streams) {
   FileBytes file;
   std::string name;
-  if (!options.scan_path.empty()) {
+  if (!options.scan_path.empty() && options.scan_path != "-") {
     name = options.scan_path;
     file = read_path(name);
   } else {
