@@ -176,8 +176,10 @@ def main():
                 ops.append("%.2f %.2f %.2f 3 re" % (20 * mm, (270 - line * 6) * mm,
                                                      (30 + (line * 37) % 70) * mm))
             ops.append("f 0 g")
-            # Left of the symbol: text lines end before 125 mm.
-            x0, y0 = 130 * mm, (297 - 30) * mm - len(modules) * module_mm * mm
+            # Right of the text lines (they end before 120 mm), within the
+            # page with its quiet zone.
+            left = min(130.0, 210 - 10 - len(modules) * module_mm)
+            x0, y0 = left * mm, (297 - 30) * mm - len(modules) * module_mm * mm
             for r, row in enumerate(modules):
                 for c, dark in enumerate(row):
                     if dark:
@@ -199,9 +201,13 @@ def main():
                 draw += ["-draw", "rectangle %d,%d %d,%d" % (
                     round(20 * dpi / 25.4), y,
                     round((50 + (line * 37) % 70) * dpi / 25.4), y + max(1, round(3 * dpi / 25.4)))]
+            # The picture (quiet zone included) right of the text lines and
+            # within the page.
+            side = (len(modules) + 8) * px
+            left = min(round(126 * dpi / 25.4), w - side - round(4 * dpi / 25.4))
             run([CONVERT, "-size", "%dx%d" % (w, h), "xc:white", "-fill", "gray30"] + draw +
                 ["(", path, "-filter", "point", "-resize", "%d%%" % (100 * px // module), ")",
-                 "-geometry", "+%d+%d" % (round(126 * dpi / 25.4), round(30 * dpi / 25.4)),
+                 "-geometry", "+%d+%d" % (left, round(30 * dpi / 25.4)),
                  "-composite", "-colorspace", "Gray", "-depth", "8", png])
             target = os.path.join(folder, "r%04d.pdf" % i)
             run(["img2pdf", "--imgsize", "%ddpi" % dpi, "-o", target, png])
