@@ -13,7 +13,7 @@ namespace zarnex::cli {
 /// Every failure gives one error line on standard error that names the
 /// file, and for a symbol its page and position:
 ///   "<file>: ERROR_SCAN: No QR symbol found. "
-///   "<file>: page 2, symbol at 120,80: ERROR_CHECKSUM: ..."
+///   "<file>: page 2, symbol at 120,80: ERROR_COMPRESSION: ..."
 /// (with format_stderr: the time, a tab, the file, a tab and the rest).
 /// Returns the exit status: in single mode 0 when at least one code was
 /// decoded and every symbol was, otherwise the first failure's code; in bulk
