@@ -145,6 +145,29 @@ TEST(ScanTool, BulkNamesEachFile) {
   EXPECT_EQ(r.status, 12);
 }
 
+TEST(ScanTool, WithoutItsLibraryOnlyScanningFails) {
+  // A copy of the tool in a folder of its own finds no scanning library
+  // beside it (nor one installed): --scan fails on one line, the rest works.
+  TempFolder folder;
+  const auto copy = folder.path() / "zarnex";
+  const auto png = folder.path() / "pay.png";
+  const auto err = folder.path() / "err";
+  std::filesystem::copy_file(tool_binary(), copy);
+  write_file(png, pay_png());
+  int status = -1;
+  std::string out = run_shell("'" + copy.string() + "' --scan < '" + png.string() + "' 2>'" +
+                                  err.string() + "'",
+                              &status);
+  EXPECT_EQ(status, 14);
+  EXPECT_EQ(out, "");
+  const std::string error = read_file(err.string());
+  EXPECT_EQ(error.rfind("ERROR_SCAN: The scanning library cannot be loaded: ", 0), 0u) << error;
+  EXPECT_EQ(error.find('\n'), error.size() - 1);
+  out = run_shell("'" + copy.string() + "' --decode=" + codes().pay, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, decode(codes().pay).output);
+}
+
 TEST(ScanTool, OptionsThatDoNotGoWithIt) {
   ToolResult r = run_tool({"--scan", "--qr=x.png"});
   EXPECT_EQ(r.status, 11);
