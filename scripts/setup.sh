@@ -7,7 +7,9 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libxml2-dev liblzma-dev
-                libqrencode-dev libpng-dev rapidjson-dev)
+                libqrencode-dev libpng-dev rapidjson-dev
+                # --scan (libzarnex_scan): the QR reader, PDF pages, JPEG
+                libzxing-dev libpoppler-cpp-dev libjpeg-dev)
 # The tests, the benchmark and the hardening stages: GoogleTest, Google
 # Benchmark, xmllint, python3 and xz for outside checks, clang with its
 # sanitizer runtime, valgrind, a QR scanner, an SVG renderer, GNU parallel
@@ -17,7 +19,10 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
                xz-utils clang libclang-rt-14-dev valgrind zbar-tools librsvg2-bin
                parallel locales
                # scripts/make-tables.py: the sources of the code tables in data/
-               iso-codes python3-stdnum)
+               iso-codes python3-stdnum
+               # bench/scan.sh: the scanning test set (ImageMagick, img2pdf,
+               # Pillow) and its comparison (pdftoppm for zbarimg)
+               imagemagick img2pdf python3-pil poppler-utils)
 
 packages=("${build_packages[@]}")
 [ "${1:-}" = build ] || packages+=("${test_packages[@]}")

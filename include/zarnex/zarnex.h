@@ -41,7 +41,8 @@ enum zarnex_error {
   ZARNEX_ERROR_MISSING_LOGO = 10,      /* reserved */
   ZARNEX_ERROR_QR = 11,
   ZARNEX_ERROR_STREAM = 12,
-  ZARNEX_ERROR_JSON = 13
+  ZARNEX_ERROR_JSON = 13,
+  ZARNEX_ERROR_SCAN = 14              /* an image or PDF without a readable code */
 };
 
 /* The name of an error code ("ERROR_CHECKSUM"; "" for 0,

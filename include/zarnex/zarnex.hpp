@@ -38,6 +38,7 @@ enum class Error : int {
   kQr = 11,               // a QR symbol that cannot be made or written
   kStream = 12,           // input that cannot be read, output not written
   kJson = 13,             // JSON that cannot be read
+  kScan = 14,             // an image or PDF without a readable code (zarnex/scan.hpp)
 };
 
 /// The name of an error code without its separator ("ERROR_CHECKSUM");

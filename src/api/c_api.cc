@@ -47,6 +47,7 @@ static_assert(ZARNEX_ERROR_MISSING_LOGO == static_cast<int>(zarnex::Error::kMiss
 static_assert(ZARNEX_ERROR_QR == static_cast<int>(zarnex::Error::kQr));
 static_assert(ZARNEX_ERROR_STREAM == static_cast<int>(zarnex::Error::kStream));
 static_assert(ZARNEX_ERROR_JSON == static_cast<int>(zarnex::Error::kJson));
+static_assert(ZARNEX_ERROR_SCAN == static_cast<int>(zarnex::Error::kScan));
 
 int hand_out(const zarnex::Result& result, char** output, char** error) {
   if (result.ok()) {

@@ -44,6 +44,9 @@ constexpr char kMissingPath[] =
 constexpr char kQrWithDecode[] =
     ": The option --qr draws the codes that encoding produces; it cannot be "
     "used with --decode.";
+constexpr char kQrWithScan[] =
+    ": The option --qr draws the codes that encoding produces; it cannot be "
+    "used with --scan.";
 
 // A whole number from @a low to @a high, and nothing else.
 std::optional<int> parse_count(std::string_view text, int low, int high) {
@@ -109,6 +112,7 @@ std::string settle_qr(Options& o, std::optional<QrFormat> format) {
   constexpr int kQr = static_cast<int>(Error::kQr);
   if (o.qr.path.empty()) return error_text(kQr, kMissingPath);
   if (o.mode == Mode::kDecodeToXml) return error_text(kQr, kQrWithDecode);
+  if (o.mode == Mode::kScan) return error_text(kQr, kQrWithScan);
   if (!format) format = o.bulk ? QrFormat::kPng : format_from_path(o.qr.path);
   if (!format) {
     return error_text(kQr, kUnknownFormat,
@@ -164,6 +168,13 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
         o.input = std::string(value);
         o.input_path.clear();
       }
+    } else if (same_name(name, "--scan")) {
+      o.mode = Mode::kScan;
+      if (!value.empty()) {
+        o.scan_path = std::string(value);
+        o.input.reset();
+        o.input_path.clear();
+      }
     } else if (same_name(name, "--strict")) {
       o.strict = true;
     } else if (is_option(name, "--decode", "-d")) {
@@ -192,6 +203,7 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
         // The last input given counts: a file, or an option's value.
         o.input_path = std::string(value);
         o.input.reset();
+        o.scan_path.clear();
       } else {
         o.output_path = std::string(value);
       }
@@ -251,7 +263,15 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
     parsed.message = "Missing argument --encode or --decode. \n";
     return parsed;
   }
-  if (!o.report_path.empty() && (!o.bulk || o.mode == Mode::kCheck)) {
+  if (o.mode == Mode::kScan && o.bulk && !o.scan_path.empty()) {
+    parsed.action = ParsedOptions::Action::kFail;
+    parsed.message =
+        "The option --scan=PATH scans one file; with --lines give one file path "
+        "per input line and --scan without a value. \n";
+    return parsed;
+  }
+  if (!o.report_path.empty() &&
+      (!o.bulk || o.mode == Mode::kCheck || o.mode == Mode::kScan)) {
     parsed.action = ParsedOptions::Action::kFail;
     parsed.message =
         "The option --report lists the lines of a bulk run: use it with --lines "
@@ -349,6 +369,19 @@ std::string help_text() {
        "\tof rounding allowed per summary or line) are listed after the\n"
        "\tproblems as warnings (PATH:LINE: warning: message), counted apart and\n"
        "\tleaving the status alone; with --strict they are problems.\n";
+  t += "\n--scan[=PATH]\n"
+       "\tFinds the QR symbols of a PNG or JPEG image or of every page of a PDF\n"
+       "\tfile (the kind told by the content) and decodes each that holds a code:\n"
+       "\tone line per code, <page>\\t<x>,<y>\\t<document> (XML, JSON with\n"
+       "\t--json), in order of pages and positions; x,y is the top-left corner of\n"
+       "\tthe symbol in pixels (PDF pages at 300 dpi). The file is PATH, or the\n"
+       "\tinput (- or none: standard input, or --input). With --lines each line names\n"
+       "\ta file and each result line begins with <path>\\t. Error lines name the\n"
+       "\tfile, and the page and position of a symbol: no image or PDF, unreadable,\n"
+       "\ttoo large (64 MiB, 100 million pixels, 1000 pages), no symbol, a symbol\n"
+       "\tthat holds no code (14, ERROR_SCAN), a code that does not decode (its\n"
+       "\terror). Exit status 0 when codes were found and every symbol decoded,\n"
+       "\telse the first failure's code; with --lines as for other bulk runs.\n";
   t += "\n--input=PATH\n"
        "\tReads the input from the file PATH instead of standard input (- for\n"
        "\tstandard input), in single and bulk mode. The last input given counts:\n"
@@ -411,7 +444,8 @@ std::string help_text() {
        "result cannot be written to standard output or the input is longer "
        "than 64 MiB (also in bulk mode, where a longer line is only refused), "
        "13 (ERROR_JSON) for --json input that is not well-formed JSON or has "
-       "values of the wrong JSON type, "
+       "values of the wrong JSON type, 14 (ERROR_SCAN) for a file that --scan "
+       "cannot read a code from, "
        "otherwise the error's code (see the manual page, zarnex(1)).\n";
   return t;
 }

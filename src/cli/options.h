@@ -19,6 +19,7 @@ enum class Mode {
   kEncodeSequence,
   kEncodeSequenceWithId,
   kCheck,  // --check: every problem of the input, nothing encoded
+  kScan,   // --scan: the codes of images and PDF files, decoded
 };
 
 /// QR symbols of the produced codes (--qr and the options that tune it).
@@ -39,6 +40,9 @@ struct Options {
   // --input=PATH and --output=PATH; "-" or none: the standard stream.
   std::string input_path;
   std::string output_path;
+  // --scan=PATH: the one image or PDF file to scan (single mode); empty:
+  // the input (standard input or --input).
+  std::string scan_path;
   QrOutput qr;
   // Bulk mode only: the number of threads (0: one per processor), the
   // report file (empty: none), a non-zero exit status when a line failed,

@@ -142,6 +142,7 @@ Operation operation_for(Mode mode, bool json) {
     case Mode::kEncodeSequence: return encode_sequence;
     case Mode::kEncodeSequenceWithId: return encode_sequence_with_id;
     case Mode::kCheck:
+    case Mode::kScan:
     case Mode::kNone: break;
   }
   return nullptr;

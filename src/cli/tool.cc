@@ -18,6 +18,7 @@
 #include "cli/run_modes.h"
 #include "cli/replacement_file.h"
 #include "cli/report.h"
+#include "cli/scan_mode.h"
 #include "cli/symbol_file.h"
 #include "zarnex/zarnex.hpp"
 
@@ -123,6 +124,16 @@ int run_tool(int argc, char** argv) {
     if (int status = files.open(options); status != 0) return status;
     const int status = run_check(options, files.streams());
     // Problems are the run's result; only a failed stream leaves no file.
+    if (status == static_cast<int>(Error::kStream)) return status;
+    if (int committed = files.commit(); committed != 0) return committed;
+    return status;
+  }
+  if (options.mode == Mode::kScan) {
+    Files files;
+    if (int status = files.open(options); status != 0) return status;
+    const int status = run_scan(options, files.streams());
+    // Symbols that fail are the run's result; only a failed stream leaves
+    // no file.
     if (status == static_cast<int>(Error::kStream)) return status;
     if (int committed = files.commit(); committed != 0) return committed;
     return status;

@@ -19,7 +19,7 @@ struct ErrorState {
 // do not see each other's errors.
 thread_local ErrorState g_error_state;
 
-// The name of each code from -3 to 13, and whether the error text puts
+// The name of each code from -3 to 14, and whether the error text puts
 // ": " after it (ERROR_QR and the empty name of 0 stand alone).
 struct ErrorName {
   const char* name;
@@ -43,9 +43,10 @@ constexpr ErrorName kErrorNames[] = {
     {"ERROR_QR", false},                    // 11
     {"ERROR_STREAM", true},                 // 12
     {"ERROR_JSON", true},                   // 13
+    {"ERROR_SCAN", true},                   // 14
 };
 constexpr int kFirstCode = -3;
-constexpr int kLastCode = 13;
+constexpr int kLastCode = 14;
 static_assert(std::size(kErrorNames) == kLastCode - kFirstCode + 1);
 
 const ErrorName& name_of(int code) {

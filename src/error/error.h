@@ -32,10 +32,14 @@ enum class ErrorCode : int {
   /// A JSON document that is not well-formed, or whose values have the wrong
   /// JSON type or name no document kind.
   kJson = 13,
+  /// An image or PDF file that cannot be scanned for codes: not an image or
+  /// PDF, unreadable, beyond the bounds of a scan, or without a symbol; a
+  /// symbol that holds no code.
+  kScan = 14,
 };
 
 /// The name of an error code ("ERROR_CHECKSUM"), a static text; "" for 0 and
-/// "ZARNEX_ERROR_UNKNOWN" for codes outside -3..13. The error text begins
+/// "ZARNEX_ERROR_UNKNOWN" for codes outside -3..14. The error text begins
 /// with it, followed by ": " for every code but 0, 11 (ERROR_QR) and the
 /// unknown ones.
 const char* code_name(int code);

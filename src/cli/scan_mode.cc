@@ -1,0 +1,240 @@
+#include "cli/scan_mode.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cli/input.h"
+#include "cli/output.h"
+#include "cli/scan_library.h"
+#include "zarnex/scan.h"
+#include "zarnex/zarnex.hpp"
+
+namespace zarnex::cli {
+namespace {
+
+constexpr int kScan = static_cast<int>(Error::kScan);
+constexpr int kStream = static_cast<int>(Error::kStream);
+
+// The bytes of one file, or the error text of why they could not be had.
+struct FileBytes {
+  int status = 0;
+  std::string bytes;
+  std::string error;
+};
+
+std::string too_large() {
+  return error_text(kScan, "File larger than the " + std::to_string(kMaxInput) +
+                               " bytes that are read.");
+}
+
+std::string cannot_read(int error) {
+  return error_text(kStream, "Cannot read the file:", " " + error_reason(error) + ". ");
+}
+
+// Reads @a fd to its end as bytes (an image holds any byte, the EOT of
+// text input too), at most kMaxInput of them.
+FileBytes read_bytes(int fd) {
+  FileBytes file;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got == 0) return file;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      file.status = kStream;
+      file.error = cannot_read(errno);
+      file.bytes.clear();
+      return file;
+    }
+    if (file.bytes.size() + static_cast<std::size_t>(got) > kMaxInput) {
+      file.status = kScan;
+      file.error = too_large();
+      file.bytes.clear();
+      return file;
+    }
+    file.bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+// A file descriptor closed at the end of its scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+FileBytes read_path(const std::string& path) {
+  FileBytes file;
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    file.status = kStream;
+    file.error = cannot_read(errno);
+    return file;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) == 0) {
+    // A folder opens, but reading it fails; a large file is refused before
+    // any of it is read.
+    if (S_ISDIR(info.st_mode)) {
+      file.status = kStream;
+      file.error = cannot_read(EISDIR);
+      return file;
+    }
+    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kMaxInput) {
+      file.status = kScan;
+      file.error = too_large();
+      return file;
+    }
+  }
+  return read_bytes(fd.get());
+}
+
+// Writes an error line that names the file; @a where is "" or
+// "page 2, symbol at 120,80: ".
+void error_line(bool format_stderr, const std::string& name, const std::string& where,
+                const std::string& text) {
+  if (format_stderr)
+    write_error_line(true, name, where + text);
+  else
+    write_error_line(false, name, name + ": " + where + text);
+}
+
+struct ResultFree {
+  const ScanCalls* calls;
+  void operator()(zarnex_scan_result* result) const { calls->free(result); }
+};
+using ScanResultPtr = std::unique_ptr<zarnex_scan_result, ResultFree>;
+
+// The run's settings and the calls it scans with.
+struct Scanner {
+  const ScanCalls* calls = nullptr;
+  zarnex_scan_options settings{};
+  bool format_stderr = false;
+};
+
+// Scans one file's bytes: a result line per decoded code is appended to
+// @a out, each after @a prefix; an error line is written per failure.
+// Returns 0 when a code was decoded and every symbol was, else the first
+// failure's code.
+int scan_bytes(const Scanner& scanner, const std::string& name, std::string_view bytes,
+               std::string_view prefix, std::string& out) {
+  zarnex_scan_result* raw = nullptr;
+  const int status = scanner.calls->scan(bytes.data(), bytes.size(), &scanner.settings, &raw);
+  ScanResultPtr result(raw, ResultFree{scanner.calls});
+  if (!result) {
+    error_line(scanner.format_stderr, name, "",
+               error_text(kScan, "Out of memory while scanning."));
+    return kScan;
+  }
+  if (status != 0) {
+    error_line(scanner.format_stderr, name, "", result->error);
+    return status;
+  }
+  int first_failure = 0;
+  for (std::size_t i = 0; i < result->count; ++i) {
+    const zarnex_scan_symbol& symbol = result->symbols[i];
+    const std::string position = std::to_string(symbol.x) + "," + std::to_string(symbol.y);
+    if (symbol.status == 0) {
+      out.append(prefix).append(std::to_string(symbol.page)).append("\t");
+      out.append(position).append("\t").append(symbol.document).append("\n");
+      continue;
+    }
+    if (first_failure == 0) first_failure = symbol.status;
+    error_line(scanner.format_stderr, name,
+               "page " + std::to_string(symbol.page) + ", symbol at " + position + ": ",
+               symbol.error);
+  }
+  return first_failure;
+}
+
+int scan_one(const Scanner& scanner, const Options& options, const Streams& streams) {
+  FileBytes file;
+  std::string name;
+  if (!options.scan_path.empty() && options.scan_path != "-") {
+    name = options.scan_path;
+    file = read_path(name);
+  } else {
+    name = options.input_path.empty() || options.input_path == "-" ? "standard input"
+                                                                  : options.input_path;
+    file = read_bytes(streams.in);
+  }
+  if (file.status != 0) {
+    error_line(options.format_stderr, name, "", file.error);
+    return file.status;
+  }
+  std::string out;
+  const int status = scan_bytes(scanner, name, file.bytes, "", out);
+  if (int error = write_fully(streams.out, out); error != 0)
+    return report(write_failed(streams.out_name, error_reason(error)));
+  return status;
+}
+
+int scan_lines(const Scanner& scanner, const Options& options, const Streams& streams) {
+  LineReader reader(streams.in);
+  std::string line;
+  std::string out;
+  int first_failure = 0;
+  for (;;) {
+    const ReadEnd end = reader.next_line(line, kMaxInput);
+    if (end == ReadEnd::kEnd) break;
+    if (end == ReadEnd::kFailed)
+      return report(read_failed(streams.in_name, error_reason(reader.error())));
+    int status = 0;
+    if (end == ReadEnd::kTooLong) {
+      StreamFailure refused = line_too_long();
+      write_error_line(options.format_stderr, std::string(), refused.text);
+      status = refused.status;
+    } else if (prepare_line(line)) {
+      FileBytes file = read_path(line);
+      if (file.status != 0) {
+        error_line(options.format_stderr, line, "", file.error);
+        status = file.status;
+      } else {
+        out.clear();
+        status = scan_bytes(scanner, line, file.bytes, line + "\t", out);
+        // Each file's lines go out before the next file is read, so that a
+        // reader waiting for them gets them.
+        if (int error = write_fully(streams.out, out); error != 0)
+          return report(write_failed(streams.out_name, error_reason(error)));
+      }
+    }
+    if (first_failure == 0) first_failure = status;
+  }
+  return options.fail_on_error ? first_failure : 0;
+}
+
+}  // namespace
+
+int run_scan(const Options& options, const Streams& streams) {
+  Scanner scanner;
+  std::string why;
+  scanner.calls = scan_library(why);
+  if (scanner.calls == nullptr) {
+    write_error_line(options.format_stderr, std::string(),
+                     error_text(kScan, "The scanning library cannot be loaded:",
+                                " " + why + ". "));
+    return kScan;
+  }
+  scanner.calls->default_options(&scanner.settings);
+  scanner.settings.max_file_size = kMaxInput;
+  scanner.settings.json = options.json ? 1 : 0;
+  scanner.format_stderr = options.format_stderr;
+  return options.bulk ? scan_lines(scanner, options, streams)
+                      : scan_one(scanner, options, streams);
+}
+
+}  // namespace zarnex::cli

@@ -1,0 +1,141 @@
+// zarnex::scan: a file's kind, its pages, the symbols of each page and the
+// document of each symbol.
+#include "zarnex/scan.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "scan/gray_image.h"
+#include "scan/image_file.h"
+#include "scan/pdf_file.h"
+#include "scan/symbols.h"
+
+namespace zarnex {
+namespace {
+
+constexpr int kScan = static_cast<int>(Error::kScan);
+
+// The largest image the upscaling retry makes: four times its source.
+constexpr std::uint64_t kMaxUpscaled = 64'000'000;
+
+// The bounds of the resolution a caller may ask for.
+constexpr int kMinDpi = 72;
+constexpr int kMaxDpi = 1200;
+
+void fail(ScanResult& result, const std::string& sentence) {
+  result.status = kScan;
+  result.error = error_text(kScan, sentence);
+  result.error_name = error_name(kScan);
+  result.symbols.clear();
+}
+
+bool in_alphabet(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'V');
+  });
+}
+
+ScannedSymbol decoded(int page, const scanning::FoundSymbol& found, double scale,
+                      const ScanOptions& options) {
+  ScannedSymbol symbol;
+  symbol.page = page;
+  symbol.x = static_cast<int>(std::lround(found.left * scale));
+  symbol.y = static_cast<int>(std::lround(found.top * scale));
+  symbol.text = found.text;
+  symbol.is_code = !symbol.text.empty() && in_alphabet(symbol.text) &&
+                   decode_header(symbol.text).ok();
+  if (symbol.is_code) {
+    symbol.document = options.json ? decode_to_json(symbol.text) : decode(symbol.text);
+  } else {
+    symbol.document.status = kScan;
+    symbol.document.error = error_text(kScan, "The symbol holds no Zarnex code.");
+    symbol.document.error_name = error_name(kScan);
+    symbol.document.subject = "The symbol holds no Zarnex code.";
+  }
+  return symbol;
+}
+
+void add_page(ScanResult& result, int page, std::vector<scanning::FoundSymbol> found,
+              double scale, const ScanOptions& options) {
+  scanning::sort_reading_order(found);
+  for (const scanning::FoundSymbol& symbol : found)
+    result.symbols.push_back(decoded(page, symbol, scale, options));
+}
+
+std::uint64_t upscale_bound(const ScanOptions& options) {
+  return std::min<std::uint64_t>(kMaxUpscaled, options.max_pixels);
+}
+
+void scan_image(std::string_view file, scanning::FileKind kind, const ScanOptions& options,
+                ScanResult& result) {
+  scanning::ReadImage read = kind == scanning::FileKind::kPng
+                             ? scanning::read_png(file, options.max_pixels)
+                             : scanning::read_jpeg(file, options.max_pixels);
+  if (read.status != scanning::ReadStatus::kOk) return fail(result, read.reason);
+  result.pages = 1;
+  add_page(result, 1,
+           scanning::find_symbols(read.image, options.retry, true, upscale_bound(options)), 1.0,
+           options);
+}
+
+void scan_pdf(std::string_view file, const ScanOptions& options, ScanResult& result) {
+  scanning::PdfFile pdf;
+  std::string reason;
+  if (!pdf.open(file, reason)) return fail(result, reason);
+  const int pages = pdf.pages();
+  if (pages > options.max_pages) {
+    return fail(result, "PDF file of " + std::to_string(pages) + " pages, more than the " +
+                            std::to_string(options.max_pages) + " that are read.");
+  }
+  result.pages = pages;
+  const double dpi = std::clamp(options.dpi, kMinDpi, kMaxDpi);
+  for (int index = 0; index < pages; ++index) {
+    double used = dpi;
+    const scanning::GrayImage image = pdf.render(index, dpi, options.max_pixels, used);
+    std::vector<scanning::FoundSymbol> found =
+        scanning::find_symbols(image, options.retry, false, upscale_bound(options));
+    double scale = dpi / used;
+    // A page that gave nothing is rendered once more at twice the
+    // resolution (within the bound), in place of upscaling the image: small
+    // symbols and symbols drawn with thin gaps come out cleaner so.
+    if (found.empty() && options.retry && used == dpi) {
+      double finer = dpi;
+      const scanning::GrayImage fine = pdf.render(index, dpi * 2, options.max_pixels, finer);
+      if (finer > dpi) {
+        found = scanning::read_symbols(fine, scanning::Pass::kPlain);
+        scale = dpi / finer;
+      }
+    }
+    add_page(result, index + 1, std::move(found), scale, options);
+  }
+}
+
+}  // namespace
+
+ScanResult scan(std::string_view file, const ScanOptions& options) {
+  ScanResult result;
+  if (file.size() > options.max_file_size) {
+    fail(result, "File of " + std::to_string(file.size()) + " bytes, more than the " +
+                     std::to_string(options.max_file_size) + " that are read.");
+    return result;
+  }
+  const scanning::FileKind kind = scanning::file_kind(file);
+  switch (kind) {
+    case scanning::FileKind::kUnknown:
+      fail(result, "Not a PNG, JPEG or PDF file.");
+      return result;
+    case scanning::FileKind::kPng:
+    case scanning::FileKind::kJpeg:
+      scan_image(file, kind, options, result);
+      break;
+    case scanning::FileKind::kPdf:
+      scan_pdf(file, options, result);
+      break;
+  }
+  if (result.status == 0 && result.symbols.empty()) fail(result, "No QR symbol found.");
+  return result;
+}
+
+}  // namespace zarnex

@@ -1,0 +1,266 @@
+// zarnex::scan on the project's own symbols: every kind of distortion read
+// back to the exact code and document, PDF pages, and every error a file
+// can give, with the bounds against hostile files.
+#include "zarnex/scan.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/scan_pictures.h"
+#include "zarnex/scan.h"
+
+namespace zarnex {
+namespace {
+
+using testing::Picture;
+
+const std::string& pay_code() {
+  static const std::string code = testing::example_code("pay-one-off.xml");
+  return code;
+}
+const std::string& invoice_code() {
+  static const std::string code = testing::example_code("invoice.xml");
+  return code;
+}
+const std::string& items_code() {
+  static const std::string code = testing::example_code("invoice-items-full.xml");
+  return code;
+}
+
+// Expects exactly one symbol, holding @a code, decoded as decode() does.
+void expect_code(const ScanResult& result, const std::string& code, const std::string& what) {
+  ASSERT_TRUE(result.ok()) << what << ": " << result.error;
+  ASSERT_EQ(result.symbols.size(), 1u) << what;
+  const ScannedSymbol& symbol = result.symbols[0];
+  EXPECT_EQ(symbol.text, code) << what;
+  EXPECT_TRUE(symbol.is_code) << what;
+  ASSERT_TRUE(symbol.document.ok()) << what << ": " << symbol.document.error;
+  EXPECT_EQ(symbol.document.output, decode(code).output) << what;
+}
+
+TEST(ScanImage, EveryDistortionReadsToItsDocument) {
+  const Picture pay = testing::symbol_picture(pay_code(), QrLevel::kM, 4);
+  const Picture items_h = testing::symbol_picture(items_code(), QrLevel::kH, 3);
+  const struct {
+    const char* name;
+    std::function<Picture()> make;
+    const std::string& code;
+    bool jpeg;
+  } kCases[] = {
+      {"clean, level L, 2 px/module",
+       [] { return testing::symbol_picture(invoice_code(), QrLevel::kL, 2); }, invoice_code(), false},
+      {"clean, level Q, 1 px/module doubled",
+       [] { return testing::scaled(testing::symbol_picture(pay_code(), QrLevel::kQ, 1), 2.0); },
+       pay_code(), false},
+      {"longest code, level H", [&] { return items_h; }, items_code(), false},
+      {"scaled to 2.4 px/module", [&] { return testing::scaled(pay, 0.6); }, pay_code(), false},
+      {"scaled to 1.6 px/module", [&] { return testing::scaled(pay, 0.4); }, pay_code(), false},
+      {"rotated 90", [&] { return testing::rotated(pay, 90); }, pay_code(), false},
+      {"rotated 17", [&] { return testing::rotated(pay, 17); }, pay_code(), false},
+      {"rotated 225", [&] { return testing::rotated(pay, 225); }, pay_code(), false},
+      {"blurred", [] { return testing::blurred(testing::symbol_picture(pay_code(), QrLevel::kM, 3), 1); },
+       pay_code(), false},
+      {"noise", [&] { return testing::noisy(pay, 70, 7); }, pay_code(), false},
+      {"low contrast", [&] { return testing::low_contrast(pay, 110, 150); }, pay_code(), false},
+      {"inverted", [&] { return testing::inverted(pay); }, pay_code(), false},
+      {"perspective", [&] { return testing::skewed(pay, 0.2); }, pay_code(), false},
+      {"JPEG quality 20", [&] { return pay; }, pay_code(), true},
+      {"JPEG, rotated, blurred",
+       [&] { return testing::blurred(testing::rotated(items_h, 30), 1); }, items_code(), true},
+  };
+  for (const auto& c : kCases) {
+    const Picture picture = c.make();
+    const std::string file = c.jpeg ? testing::jpeg_file(picture, 20) : testing::png_file(picture);
+    expect_code(scan(file), c.code, c.name);
+  }
+}
+
+TEST(ScanImage, SeveralSymbolsInReadingOrder) {
+  Picture page(900, 700);
+  // A row of two whose tops differ a little, then one below on the left.
+  testing::paste(page, testing::symbol_picture(invoice_code(), QrLevel::kM, 3), 480, 20);
+  testing::paste(page, testing::symbol_picture(pay_code(), QrLevel::kM, 3), 40, 40);
+  testing::paste(page, testing::symbol_picture(items_code(), QrLevel::kL, 2), 60, 380);
+  const ScanResult result = scan(testing::png_file(page));
+  ASSERT_TRUE(result.ok()) << result.error;
+  ASSERT_EQ(result.symbols.size(), 3u);
+  EXPECT_EQ(result.symbols[0].text, pay_code());
+  EXPECT_EQ(result.symbols[1].text, invoice_code());
+  EXPECT_EQ(result.symbols[2].text, items_code());
+  // Positions are the symbols' own top-left corners, inside the quiet zone.
+  const int margin3 = 4 * 3, margin2 = 4 * 2;
+  EXPECT_NEAR(result.symbols[0].x, 40 + margin3, 2);
+  EXPECT_NEAR(result.symbols[0].y, 40 + margin3, 2);
+  EXPECT_NEAR(result.symbols[1].x, 480 + margin3, 2);
+  EXPECT_NEAR(result.symbols[2].y, 380 + margin2, 2);
+  for (const ScannedSymbol& symbol : result.symbols) {
+    EXPECT_EQ(symbol.page, 1);
+    EXPECT_TRUE(symbol.document.ok()) << symbol.document.error;
+  }
+}
+
+TEST(ScanPdf, PagesOfVectorAndPictureSymbols) {
+  const auto pay = testing::symbol_modules(pay_code(), QrLevel::kM);
+  // Page 1: a printed symbol of 0.5 mm modules 20 mm from the left, 30 mm
+  // from the top; page 2: nothing; page 3: a picture of a symbol (a scan
+  // placed in the file) and a printed one below it.
+  const std::vector<std::string> contents = {
+      testing::pdf_symbol(pay, 20, 30, 0.5),
+      "",
+      "q 150 0 0 150 100 600 cm /Im Do Q\n" +
+          testing::pdf_symbol(testing::symbol_modules(items_code(), QrLevel::kQ), 40, 150, 0.6),
+  };
+  const std::vector<Picture> images = {
+      Picture(), Picture(), testing::symbol_picture(invoice_code(), QrLevel::kM, 1, 2)};
+  const std::string pdf = testing::pdf_file(contents, images);
+
+  for (int dpi : {300, 72}) {
+    ScanOptions options;
+    options.dpi = dpi;
+    const ScanResult result = scan(pdf, options);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.pages, 3);
+    ASSERT_EQ(result.symbols.size(), 3u) << dpi;
+    EXPECT_EQ(result.symbols[0].page, 1);
+    EXPECT_EQ(result.symbols[0].text, pay_code());
+    // At the page's resolution: 20 mm and 30 mm.
+    EXPECT_NEAR(result.symbols[0].x, 20 / 25.4 * dpi, 2);
+    EXPECT_NEAR(result.symbols[0].y, 30 / 25.4 * dpi, 2);
+    EXPECT_EQ(result.symbols[1].page, 3);
+    EXPECT_EQ(result.symbols[1].text, invoice_code());
+    EXPECT_EQ(result.symbols[2].page, 3);
+    EXPECT_EQ(result.symbols[2].text, items_code());
+    for (const ScannedSymbol& symbol : result.symbols)
+      EXPECT_EQ(symbol.document.output, decode(symbol.text).output);
+  }
+}
+
+TEST(ScanDocuments, JsonOnRequest) {
+  ScanOptions options;
+  options.json = true;
+  const ScanResult result =
+      scan(testing::png_file(testing::symbol_picture(invoice_code(), QrLevel::kM, 3)), options);
+  ASSERT_TRUE(result.ok()) << result.error;
+  ASSERT_EQ(result.symbols.size(), 1u);
+  EXPECT_EQ(result.symbols[0].document.output, decode_to_json(invoice_code()).output);
+}
+
+TEST(ScanSymbols, OtherTextsAndBrokenCodes) {
+  // A symbol of the code's alphabet that is no code; a code whose middle
+  // is altered (the header still reads, the checksum fails).
+  std::string altered = pay_code();
+  altered[altered.size() / 2] = altered[altered.size() / 2] == '0' ? '1' : '0';
+  Picture page(700, 300);
+  testing::paste(page, testing::symbol_picture("HELLO0123", QrLevel::kM, 4), 10, 10);
+  testing::paste(page, testing::symbol_picture(altered, QrLevel::kM, 3), 300, 10);
+  const ScanResult result = scan(testing::png_file(page));
+  ASSERT_TRUE(result.ok()) << result.error;
+  ASSERT_EQ(result.symbols.size(), 2u);
+  EXPECT_EQ(result.symbols[0].text, "HELLO0123");
+  EXPECT_FALSE(result.symbols[0].is_code);
+  EXPECT_EQ(result.symbols[0].document.status, 14);
+  EXPECT_EQ(result.symbols[0].document.error, "ERROR_SCAN: The symbol holds no Zarnex code. ");
+  EXPECT_TRUE(result.symbols[1].is_code);
+  const Result expected = decode(altered);
+  ASSERT_FALSE(expected.ok());
+  EXPECT_EQ(result.symbols[1].document.status, expected.status);
+  EXPECT_EQ(result.symbols[1].document.error, expected.error);
+}
+
+TEST(ScanErrors, EachFileErrorOnOneLine) {
+  const std::string png = testing::png_file(testing::symbol_picture(pay_code(), QrLevel::kM, 4));
+  ScanOptions small;
+  small.max_file_size = 100;
+  ScanOptions few_pixels;
+  few_pixels.max_pixels = 10'000;
+  ScanOptions few_pages;
+  few_pages.max_pages = 5;
+  const struct {
+    const char* name;
+    std::string file;
+    ScanOptions options;
+    const char* error;
+  } kCases[] = {
+      {"empty", "", {}, "ERROR_SCAN: Not a PNG, JPEG or PDF file. "},
+      {"text", "<Pay/>", {}, "ERROR_SCAN: Not a PNG, JPEG or PDF file. "},
+      {"PNG signature, then garbage", png.substr(0, 8) + "garbage", {},
+       "ERROR_SCAN: Not a readable PNG image: "},
+      {"JPEG marker, then garbage", std::string("\xff\xd8\xff\x00garbage", 11), {},
+       "ERROR_SCAN: Not a readable JPEG image: "},
+      {"PDF header, then garbage", "%PDF-1.4\nnothing else", {},
+       "ERROR_SCAN: Not a readable PDF file. "},
+      {"blank image", testing::png_file(Picture(200, 200)), {},
+       "ERROR_SCAN: No QR symbol found. "},
+      {"empty PDF page", testing::pdf_of_pages(1), {}, "ERROR_SCAN: No QR symbol found. "},
+      {"file too large", png, small, "ERROR_SCAN: File of "},
+      {"too many pixels", png, few_pixels, "ERROR_SCAN: Image of "},
+      {"bomb PNG", testing::png_claiming(100'000, 100'000), {},
+       "ERROR_SCAN: Image of 100000 x 100000 pixels, more than the 100000000 that are read. "},
+      {"JPEG of 65535 x 65535", testing::jpeg_claiming(65535, 65535), {},
+       "ERROR_SCAN: Image of 65535 x 65535 pixels, more than the 100000000 that are read. "},
+      {"too many pages", testing::pdf_of_pages(6), few_pages,
+       "ERROR_SCAN: PDF file of 6 pages, more than the 5 that are read. "},
+  };
+  for (const auto& c : kCases) {
+    const ScanResult result = scan(c.file, c.options);
+    EXPECT_EQ(result.status, 14) << c.name;
+    EXPECT_EQ(result.error_name, "ERROR_SCAN") << c.name;
+    EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << c.name << ": " << result.error;
+    EXPECT_EQ(result.error.find('\n'), std::string::npos) << c.name;
+    EXPECT_TRUE(result.symbols.empty()) << c.name;
+  }
+}
+
+TEST(ScanErrors, HugePageRenderedWithinThePixelBound) {
+  // A page of 200 x 200 inches at 300 dpi would take 3.6 billion pixels; it
+  // is rendered at the resolution that fits the bound and still read.
+  const auto modules = testing::symbol_modules(pay_code(), QrLevel::kM);
+  // The symbol drawn 40 times larger: 20 mm modules, 7 to 8 pixels at the
+  // 10 dpi that 4 million pixels allow.
+  const std::string pdf = testing::pdf_file(
+      {"q 40 0 0 40 0 0 cm\n" + testing::pdf_symbol(modules, 1, 200, 0.5) + "Q\n"}, {},
+      "0 0 14400 14400");
+  ScanOptions options;
+  options.max_pixels = 4'000'000;
+  const ScanResult result = scan(pdf, options);
+  ASSERT_TRUE(result.ok()) << result.error;
+  ASSERT_EQ(result.symbols.size(), 1u);
+  EXPECT_EQ(result.symbols[0].text, pay_code());
+}
+
+TEST(ScanCApi, ResultsAndRelease) {
+  const std::string png = testing::png_file(testing::symbol_picture(pay_code(), QrLevel::kM, 4));
+  zarnex_scan_result* result = nullptr;
+  ASSERT_EQ(zarnex_scan(png.data(), png.size(), nullptr, &result), 0);
+  ASSERT_NE(result, nullptr);
+  ASSERT_EQ(result->count, 1u);
+  EXPECT_EQ(result->pages, 1);
+  EXPECT_EQ(result->error, nullptr);
+  EXPECT_EQ(std::string(result->symbols[0].text), pay_code());
+  EXPECT_EQ(result->symbols[0].is_code, 1);
+  EXPECT_EQ(std::string(result->symbols[0].document), decode(pay_code()).output);
+  EXPECT_EQ(result->symbols[0].error, nullptr);
+  zarnex_scan_free(result);
+
+  zarnex_scan_options options;
+  zarnex_scan_default_options(&options);
+  EXPECT_EQ(options.dpi, 300);
+  options.max_file_size = 10;
+  ASSERT_EQ(zarnex_scan(png.data(), png.size(), &options, &result), ZARNEX_ERROR_SCAN);
+  EXPECT_EQ(result->count, 0u);
+  EXPECT_EQ(std::string(result->error).rfind("ERROR_SCAN: File of ", 0), 0u);
+  zarnex_scan_free(result);
+
+  EXPECT_EQ(zarnex_scan(png.data(), png.size(), nullptr, nullptr), ZARNEX_ERROR_NULL_POINTER);
+  EXPECT_EQ(zarnex_scan(nullptr, 5, nullptr, &result), ZARNEX_ERROR_NULL_POINTER);
+  EXPECT_EQ(result, nullptr);
+  zarnex_scan_free(nullptr);
+}
+
+}  // namespace
+}  // namespace zarnex
