@@ -266,8 +266,14 @@ done
 mkdir "$work/stopped"
 mkfifo "$work/fifo"
 for threads in --threads=1 --threads=2; do
-  valgrind_tool -e -l "$threads" "--output=$work/stopped/out" \
-    "--report=$work/stopped/report.jsonl" <"$work/fifo" >/dev/null &
+  # (exec: the signal goes to valgrind itself, not to a shell around it.
+  # The threads that the signal ends hold blocks that are only possibly
+  # lost; they are not shown.)
+  (exec valgrind -q --error-exitcode=99 --leak-check=full \
+    --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
+    --log-file="$work/valgrind.log" \
+    "$bin" -e -l "$threads" "--output=$work/stopped/out" \
+    "--report=$work/stopped/report.jsonl") <"$work/fifo" >/dev/null 2>"$work/err" &
   pid=$!
   exec 7>"$work/fifo"
   head -n 2 "$work/xml_lines" >&7
