@@ -14,11 +14,11 @@
 // link that cannot be followed and a link to anything but a regular file
 // are refused.
 //
-// The new file keeps what the file it replaces had: its permission bits,
-// and its owner and group as far as the tool may give them (all of them
-// when it runs as root, otherwise the group when the user belongs to it; a
-// group that cannot be kept loses the group's rights rather than pass them
-// to another group). A file that is new gets the mode of any file the tool
+// The new file keeps what the file it replaces had: its permission bits
+// (0777), and its owner and group as far as the tool may give them (both
+// when it runs as root, otherwise the group when the user belongs to it).
+// Rights are never passed on to someone new: a group that cannot be kept
+// gets none, nor do others when even root cannot keep the owner. A file that is new gets the mode of any file the tool
 // creates: 0666 less the umask. The temporary file takes these before any
 // byte is written into it.
 //
