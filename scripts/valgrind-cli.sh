@@ -240,6 +240,72 @@ run_to 11 "QR symbol onto a device" examples/invoice.xml "$work/out" -e --qr=/de
 run_to 12 "output file onto a device" examples/invoice.xml "$work/out" -e --output=/dev/null
 run 0 "encode into an output file" examples/invoice.xml -e "--output=$work/code_file"
 run 0 "bulk decode from and into files" "$work/empty" -d -l "--input=$codes" "--output=$work/xml_file"
+# Files named twice, a link planted in a QR folder, and a file replaced that
+# keeps its rights.
+run 12 "output and report are one file" "$work/xml_lines" -e -l "--output=$work/same" \
+  "--report=$work/same"
+mkdir -p "$work/qr-link"
+echo victim >"$work/victim"
+ln -s ../victim "$work/qr-link/000001.png"
+run 0 "a link in the QR folder" "$work/xml_lines" -e -l --threads=2 "--qr=$work/qr-link"
+if [ "$(cat "$work/victim")" != victim ] || ! grep -q "Is a symbolic link" "$work/err"; then
+  failures=$((failures + 1))
+  echo "FAIL: the link in the QR folder was followed"
+fi
+chmod 600 "$work/code_file"
+run 0 "replace a 0600 file" examples/invoice.xml -e "--output=$work/code_file"
+if [ "$(stat -c %a "$work/code_file")" != 600 ]; then
+  failures=$((failures + 1))
+  echo "FAIL: the replaced file lost its mode"
+fi
+# A reader that goes away while a report is written: status 12.
+for _ in $(seq 1 100); do cat "$codes"; done >"$work/many_codes"
+for threads in --threads=1 --threads=2; do
+  { status=0
+    valgrind_tool -d -l "$threads" "--report=$work/gone.jsonl" <"$work/many_codes" || status=$?
+    echo "$status" >"$work/status"; } | head -c 1 >/dev/null
+  runs=$((runs + 1))
+  if [ -s "$work/valgrind.log" ] || [ "$(cat "$work/status")" != 12 ] ||
+    ! tail -n 1 "$work/gone.jsonl" | grep -q summary; then
+    failures=$((failures + 1))
+    echo "FAIL: a reader that went away, $threads: status $(cat "$work/status")"
+    sed 's/^/  valgrind: /' "$work/valgrind.log"
+  fi
+done
+# A run stopped by SIGTERM while it waits for input: its temporary files go,
+# and it ends by the signal.
+mkdir "$work/stopped"
+mkfifo "$work/fifo"
+for threads in --threads=1 --threads=2; do
+  # (exec: the signal goes to valgrind itself, not to a shell around it.
+  # The threads that the signal ends hold blocks that are only possibly
+  # lost; they are not shown.)
+  (exec valgrind -q --error-exitcode=99 --leak-check=full \
+    --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
+    --log-file="$work/valgrind.log" \
+    "$bin" -e -l "$threads" "--output=$work/stopped/out" \
+    "--report=$work/stopped/report.jsonl") <"$work/fifo" >/dev/null 2>"$work/err" &
+  pid=$!
+  exec 7>"$work/fifo"
+  head -n 2 "$work/xml_lines" >&7
+  for _ in $(seq 1 300); do
+    [ "$(find "$work/stopped" -name '.zarnex-*' | wc -l)" -eq 2 ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  kill -TERM "$pid"
+  status=0
+  wait "$pid" || status=$?
+  exec 7>&-
+  runs=$((runs + 1))
+  if [ -s "$work/valgrind.log" ] || [ "$status" -ne 143 ] ||
+    [ -n "$(find "$work/stopped" -name '.zarnex-*')" ]; then
+    failures=$((failures + 1))
+    echo "FAIL: a run stopped by SIGTERM, $threads: status $status"
+    ls -a "$work/stopped"
+    sed 's/^/  valgrind: /' "$work/valgrind.log"
+  fi
+done
 # JSON, strict reading and check mode.
 run 0 "encode JSON" examples/json/invoice.json -e --json
 run 0 "decode to JSON" "$work/code" -d --json

@@ -1,6 +1,8 @@
 // --input and --output: files in the place of the standard streams, in
 // single and bulk mode. An output file replaces its name only when the run
-// succeeded, and only a regular file (or a link to one) is replaced.
+// succeeded, and only a regular file (or a link to one) is replaced; the
+// new file keeps the old one's rights. Files that the options name twice
+// are refused before anything is read or written.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,124 @@ TEST_F(FileOptions, InputErrorsAndTheLastInputGiven) {
   ToolResult from_file = run_tool({"-d=ABC", "--input=" + file.string()});
   EXPECT_EQ(from_file.status, 0);
   EXPECT_EQ(from_file.out, decoded);
+}
+
+// The status of @a path, links followed.
+struct stat status_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+TEST_F(FileOptions, AReplacedFileKeepsItsModeAndOwner) {
+  const bool root = geteuid() == 0;
+  const std::string xml = read_source_file("examples/pay-one-off.xml");
+  std::string line = xml;
+  for (char& c : line)
+    if (c == '\n') c = ' ';
+  const fs::path out = dir_ / "out.txt";
+  const fs::path report = dir_ / "report.jsonl";
+  const fs::path symbol = dir_ / "code.png";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    fs::path replaced;
+  } cases[] = {
+      {{"-e", "--output=" + out.string()}, xml, out},
+      {{"-e", "-l", "--report=" + report.string()}, line + "\n", report},
+      {{"-e", "--qr=" + symbol.string()}, xml, symbol},
+  };
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}}) {
+    for (const Case& c : cases) {
+      write_file(c.replaced, "old");
+      ASSERT_EQ(chmod(c.replaced.c_str(), mode), 0);
+      // Another user's file, as only root can make it.
+      if (root) {
+        ASSERT_EQ(chown(c.replaced.c_str(), 12345, 12346), 0);
+      }
+      ToolResult run = run_tool(c.args, c.input);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(read_file(c.replaced), "old") << c.replaced;
+      const struct stat info = status_of(c.replaced);
+      EXPECT_EQ(info.st_mode & 07777, mode) << c.replaced;
+      if (root) {
+        EXPECT_EQ(info.st_uid, 12345u) << c.replaced;
+        EXPECT_EQ(info.st_gid, 12346u) << c.replaced;
+      }
+    }
+  }
+  // Behind a link, the file it leads to keeps its rights.
+  const fs::path link = dir_ / "link.txt";
+  fs::create_symlink("out.txt", link);
+  ASSERT_EQ(chmod(out.c_str(), 0600), 0);
+  EXPECT_EQ(run_tool({"-e", "--output=" + link.string()}, xml).status, 0);
+  EXPECT_EQ(status_of(out).st_mode & 07777, 0600u);
+  EXPECT_EQ(names().find(".zarnex-"), std::string::npos) << names();
+}
+
+TEST_F(FileOptions, ANewFileGetsTheModeUnderTheUmask) {
+  const std::string xml = read_source_file("examples/pay-one-off.xml");
+  for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+    const mode_t before = umask(mask);  // the tool takes it from this process
+    const fs::path out = dir_ / ("new-" + std::to_string(mask) + ".txt");
+    ToolResult run = run_tool({"-e", "--output=" + out.string()}, xml);
+    umask(before);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const struct stat info = status_of(out);
+    EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask) << mask;
+    EXPECT_EQ(info.st_uid, geteuid());
+  }
+}
+
+TEST_F(FileOptions, FilesNamedTwiceAreRefusedBeforeAnything) {
+  const std::string xml = read_source_file("examples/pay-one-off.xml");
+  std::string line = xml;
+  for (char& c : line)
+    if (c == '\n') c = ' ';
+  const fs::path f = dir_ / "f.txt";
+  write_file(f, line + "\n");
+  const fs::path link = dir_ / "link.txt";
+  fs::create_symlink("f.txt", link);
+  const fs::path hard = dir_ / "hard.txt";
+  fs::create_hard_link(f, hard);
+  fs::create_directory(dir_ / "sub");
+  const std::string F = f.string();
+  const std::string missing = (dir_ / "x.png").string();
+  const std::string other_missing = (dir_ / "sub" / ".." / "x.png").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string first, second;  // the two options as the error names them
+  } cases[] = {
+      {{"-e", "-l", "--output=" + F, "--report=" + F}, "--output '" + F, "--report '" + F},
+      {{"-e", "-l", "--input=" + F, "--report=" + F}, "--input '" + F, "--report '" + F},
+      {{"-e", "--input=" + F, "--output=" + F}, "--input '" + F, "--output '" + F},
+      {{"-e", "-l", "--input=" + F, "--output=" + link.string()}, "--input '" + F,
+       "--output '" + link.string()},
+      {{"-e", "-l", "--report=" + hard.string(), "--input=" + F}, "--input '" + F,
+       "--report '" + hard.string()},
+      {{"-e", "--output=" + missing, "--qr=" + missing}, "--output '" + missing,
+       "--qr '" + missing},
+      {{"-e", "--output=" + other_missing, "--qr=" + missing}, "--output '" + other_missing,
+       "--qr '" + missing},
+      {{"-e", "-l", "--output=" + missing, "--qr=" + missing}, "--output '" + missing,
+       "--qr '" + missing},
+  };
+  for (const Case& c : cases) {
+    ToolResult run = run_tool(c.args, xml);
+    EXPECT_EQ(run.status, 12) << c.first << c.second;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ERROR_STREAM: " + c.first + "' and " + c.second +
+                           "' name the same file. \n");
+    // Nothing was read, written or created.
+    EXPECT_EQ(read_file(f), line + "\n");
+    EXPECT_EQ(folder_names(dir_),
+              (std::vector<std::string>{"f.txt", "hard.txt", "link.txt", "sub"}));
+  }
+  // Files that differ, and the standard streams, are no collision.
+  ToolResult apart = run_tool({"-e", "-l", "--input=" + F, "--output=-",
+                               "--report=" + (dir_ / "r.jsonl").string()});
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_EQ(run_tool({"-e", "--input=-", "--output=-"}, xml).status, 0);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // (the link stays a link); a directory, device, FIFO, socket, dangling link
 // or link to anything else is refused with an ERROR_QR line and nothing is
 // written; any name up to NAME_MAX works. The same for every file of a bulk
-// run's folder.
+// run's folder, except that no link there is ever followed.
 
 #include <limits.h>
 #include <sys/socket.h>
@@ -191,6 +191,8 @@ TEST_F(QrTarget, BulkModeAppliesTheRulesToEachFile) {
   const fs::path folder = dir_ / "symbols";
   fs::create_directory(folder);
   ASSERT_EQ(mkfifo((folder / "000001.png").c_str(), 0644), 0);
+  // A link planted in the folder is never followed, not even to a regular
+  // file: the file it leads to keeps what it had.
   const fs::path real = dir_ / "real.png";
   std::ofstream(real) << "old";
   fs::create_symlink("../real.png", folder / "000002.png");
@@ -198,18 +200,21 @@ TEST_F(QrTarget, BulkModeAppliesTheRulesToEachFile) {
   fs::create_directory(folder / "000004.png");
   std::string lines;
   for (int i = 0; i < 5; ++i) lines += OneLine(xml_) + "\n";
-  ToolResult r = run_tool({"-e", "-l", "--qr=" + folder.string()}, lines);
-  EXPECT_EQ(r.status, 0);
-  std::string codes;
-  for (int i = 0; i < 5; ++i) codes += code_ + "\n";
-  EXPECT_EQ(r.out, codes);
-  EXPECT_EQ(r.err,
-            Refusal(folder / "000001.png", "Is a FIFO, not a regular file") +
-                Refusal(folder / "000003.png", "Is a dangling symbolic link") +
-                Refusal(folder / "000004.png", "Is a directory, not a regular file"));
+  for (const char* threads : {"--threads=1", "--threads=3"}) {
+    ToolResult r = run_tool({"-e", "-l", threads, "--qr=" + folder.string()}, lines);
+    EXPECT_EQ(r.status, 0);
+    std::string codes;
+    for (int i = 0; i < 5; ++i) codes += code_ + "\n";
+    EXPECT_EQ(r.out, codes);
+    EXPECT_EQ(r.err,
+              Refusal(folder / "000001.png", "Is a FIFO, not a regular file") +
+                  Refusal(folder / "000002.png", "Is a symbolic link, not a regular file") +
+                  Refusal(folder / "000003.png", "Is a symbolic link, not a regular file") +
+                  Refusal(folder / "000004.png", "Is a directory, not a regular file"));
+  }
   EXPECT_EQ(TypeOf(folder / "000001.png"), static_cast<mode_t>(S_IFIFO));
   EXPECT_EQ(TypeOf(folder / "000002.png"), static_cast<mode_t>(S_IFLNK));
-  EXPECT_TRUE(IsPng(real));
+  EXPECT_EQ(read_file(real), "old");
   EXPECT_EQ(TypeOf(folder / "000003.png"), static_cast<mode_t>(S_IFLNK));
   EXPECT_EQ(TypeOf(dir_ / "missing.png"), 0u);
   EXPECT_TRUE(folder_names(folder / "000004.png").empty());
@@ -217,6 +222,15 @@ TEST_F(QrTarget, BulkModeAppliesTheRulesToEachFile) {
   EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"000001.png", "000002.png", "000003.png",
                                                      "000004.png", "000005.png"}));
   EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"real.png", "symbols"}));
+
+  // The folder itself, named on the command line, may be a link.
+  const fs::path link = dir_ / "link-to-symbols";
+  fs::create_symlink("symbols", link);
+  fs::remove(folder / "000005.png");
+  ToolResult through = run_tool({"-e", "-l", "--qr=" + link.string()}, lines);
+  EXPECT_EQ(through.status, 0);
+  EXPECT_TRUE(IsPng(folder / "000005.png"));
+  EXPECT_EQ(read_file(real), "old");
 }
 
 }  // namespace

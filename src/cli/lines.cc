@@ -139,8 +139,9 @@ void convert(const BulkRun& run, SymbolNames& names, LineJob& job,
                   : names.name(job.number,
                                symbols->named_by_id ? parts.invoice_id : std::nullopt,
                                symbols->settings.format);
+    // A link in the folder is never followed (see write_symbol_file).
     job.symbol_status = write_symbol_file(parts.code, path, symbols->settings,
-                                          job.outcome.failure.error);
+                                          job.outcome.failure.error, Links::kRefuse);
   }
   out.append('\n');
 }

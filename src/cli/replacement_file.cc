@@ -14,6 +14,8 @@
 #include <memory>
 #include <utility>
 
+#include "cli/temporary_files.h"
+
 namespace zarnex::cli {
 namespace {
 
@@ -83,23 +85,42 @@ bool ReplacementFile::refuse(std::string reason) {
 void ReplacementFile::abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_name_.empty()) ::unlinkat(folder_, temp_name_.c_str(), 0);
+  if (!temp_name_.empty()) remove_temporary(folder_, temp_name_);
   temp_name_.clear();
 }
 
 // Checks, in the open folder, that the target's entry is missing or a
 // regular file; it may have been changed since it was first looked at.
-bool ReplacementFile::check_entry() {
+// @a found, when given, receives the regular file's status, or nothing for
+// a missing entry.
+bool ReplacementFile::check_entry(std::optional<struct stat>* found) {
   struct stat info;
   if (::fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return true;
-    return fail(errno);
+    if (errno != ENOENT) return fail(errno);
+    if (found != nullptr) found->reset();
+    return true;
   }
-  if (S_ISREG(info.st_mode)) return true;
-  return refuse(not_regular(info.st_mode));
+  if (!S_ISREG(info.st_mode)) return refuse(not_regular(info.st_mode));
+  if (found != nullptr) *found = info;
+  return true;
 }
 
-bool ReplacementFile::open(const std::string& path) {
+// Gives the temporary file the owner, group and permission bits of @a old,
+// as far as the process may (see the header).
+bool ReplacementFile::take_rights(const struct stat& old) {
+  mode_t mode = old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+  if (::geteuid() == 0) {
+    // An owner that the file system will not take (a root squashed by
+    // NFS) leaves the file the tool's: no right is given to anybody new.
+    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) mode &= ~(S_IRWXG | S_IRWXO);
+  } else if (old.st_gid != ::getegid()) {
+    if (::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~S_IRWXG;
+  }
+  if (::fchmod(fd_, mode) != 0) return fail(errno);
+  return true;
+}
+
+bool ReplacementFile::open(const std::string& path, Links links) {
   // Where the new file goes: the path itself when it is missing or a
   // regular file; the file a symbolic link leads to when that is a regular
   // file.
@@ -109,6 +130,7 @@ bool ReplacementFile::open(const std::string& path) {
     // A new file; a missing folder shows when it is opened.
     if (errno != ENOENT) return fail(errno);
   } else if (S_ISLNK(info.st_mode)) {
+    if (links == Links::kRefuse) return refuse(not_regular(info.st_mode));
     if (::stat(path.c_str(), &info) != 0) {
       const int error = errno;
       if (error == ENOENT) return refuse("Is a dangling symbolic link");
@@ -146,11 +168,11 @@ bool ReplacementFile::open(const std::string& path) {
   // The entry again, now in the folder that is held open: a link found
   // above led here, and whatever stands here now must still be a regular
   // file.
-  if (!check_entry()) return false;
+  std::optional<struct stat> old;
+  if (!check_entry(&old)) return false;
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     std::string name = temporary_name();
-    fd_ = ::openat(folder_, name.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd_ = create_temporary(folder_, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       temp_name_ = std::move(name);
     } else if (errno != EEXIST) {
@@ -158,7 +180,7 @@ bool ReplacementFile::open(const std::string& path) {
     }
   }
   if (fd_ < 0) return fail(EEXIST);
-  return true;
+  return !old || take_rights(*old);
 }
 
 bool ReplacementFile::write(std::string_view data) {
@@ -179,8 +201,8 @@ bool ReplacementFile::commit() {
   // entry's being swapped in that instant; rename() never follows a link
   // there, so only the swapped-in entry itself could be replaced.
   if (!check_entry()) return false;
-  if (::renameat(folder_, temp_name_.c_str(), folder_, name_.c_str()) != 0)
-    return fail(errno);
+  if (int error = rename_temporary(folder_, temp_name_, name_); error != 0)
+    return fail(error);
   temp_name_.clear();
   return true;
 }

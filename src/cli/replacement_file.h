@@ -9,14 +9,33 @@
 // Only a missing name or a regular file is replaced. A symbolic link is
 // never itself replaced: a link to a regular file is followed, and the new
 // file replaces the file it leads to (under its resolved path), so the link
-// stays a link. A directory, device, FIFO, socket, a dangling link, a link
-// that cannot be followed and a link to anything but a regular file are
-// refused.
+// stays a link; where links are not to be followed (Links::kRefuse) any
+// link is refused. A directory, device, FIFO, socket, a dangling link, a
+// link that cannot be followed and a link to anything but a regular file
+// are refused.
+//
+// The new file keeps what the file it replaces had: its permission bits
+// (0777), and its owner and group as far as the tool may give them (both
+// when it runs as root, otherwise the group when the user belongs to it).
+// Rights are never passed on to someone new: a group that cannot be kept
+// gets none, nor do others when even root cannot keep the owner. A file that is new gets the mode of any file the tool
+// creates: 0666 less the umask. The temporary file takes these before any
+// byte is written into it.
+//
+// The temporary files are recorded (see temporary_files.h), so that a
+// signal that stops the tool removes them.
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace zarnex::cli {
+
+/// What a symbolic link at the name is taken for: followed to the regular
+/// file it leads to, or refused.
+enum class Links { kFollow, kRefuse };
 
 class ReplacementFile {
  public:
@@ -28,7 +47,7 @@ class ReplacementFile {
   /// Checks @a path and creates the temporary file beside its target.
   /// False, with reason() set, when the name may not be replaced or the
   /// file cannot be created.
-  bool open(const std::string& path);
+  bool open(const std::string& path, Links links = Links::kFollow);
 
   /// The temporary file's descriptor while it is open, -1 otherwise.
   int fd() const { return fd_; }
@@ -52,7 +71,8 @@ class ReplacementFile {
  private:
   bool fail(int error);
   bool refuse(std::string reason);
-  bool check_entry();
+  bool check_entry(std::optional<struct stat>* found = nullptr);
+  bool take_rights(const struct stat& old);
 
   int folder_ = -1;       // the target's folder, held open
   int fd_ = -1;           // the temporary file

@@ -74,20 +74,21 @@ std::optional<QrLevel> level_from_name(std::string_view name) {
 }
 
 int write_file_atomically(const std::string& path, std::string_view data,
-                          std::string& error) {
+                          std::string& error, Links links) {
   ReplacementFile file;
-  if (file.open(path) && file.write(data) && file.commit()) return 0;
+  if (file.open(path, links) && file.write(data) && file.commit()) return 0;
   return path_failed(kCannotWrite, path, file.reason(), error);
 }
 
 int write_symbol_file(std::string_view code, const std::string& path,
-                      const QrOptions& settings, std::string& error) {
+                      const QrOptions& settings, std::string& error,
+                      Links links) {
   Result image = render_qr(code, settings);
   if (!image.ok()) {
     error = std::move(image.error);
     return image.status;
   }
-  return write_file_atomically(path, image.output, error);
+  return write_file_atomically(path, image.output, error, links);
 }
 
 int make_folder(const std::string& path, std::string& error) {

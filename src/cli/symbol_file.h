@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/replacement_file.h"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::cli {
@@ -29,17 +30,21 @@ std::optional<QrLevel> level_from_name(std::string_view name);
 
 /// Writes @a data to @a path so that the name never shows a partial file
 /// (see ReplacementFile: only a missing name or a regular file, also behind
-/// a symbolic link, is replaced). Returns 0, or ERROR_QR with @a error set
-/// to its error text ("ERROR_QR: Cannot write QR symbol file '<path>':
-/// <reason>. "); nothing is written for a refused target.
+/// a symbolic link unless @a links refuses it, is replaced). Returns 0, or
+/// ERROR_QR with @a error set to its error text ("ERROR_QR: Cannot write QR
+/// symbol file '<path>': <reason>. "); nothing is written for a refused
+/// target.
 int write_file_atomically(const std::string& path, std::string_view data,
-                          std::string& error);
+                          std::string& error, Links links = Links::kFollow);
 
 /// Renders @a code's symbol with render_qr and writes it to @a path
 /// atomically. Returns 0, or ERROR_QR with @a error set to the error text
-/// of the symbol or of the file.
+/// of the symbol or of the file. The files of a folder of symbols are
+/// written with Links::kRefuse: a link planted in a shared folder never
+/// leads the tool to a file elsewhere.
 int write_symbol_file(std::string_view code, const std::string& path,
-                      const QrOptions& settings, std::string& error);
+                      const QrOptions& settings, std::string& error,
+                      Links links = Links::kFollow);
 
 /// Creates the folder @a path and any missing parents. Returns 0 when it
 /// exists afterwards, or ERROR_QR with @a error set to its error text.

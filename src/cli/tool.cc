@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <optional>
 
 #include <cstdio>
 #include <string_view>
@@ -18,8 +20,10 @@
 #include "cli/run_modes.h"
 #include "cli/replacement_file.h"
 #include "cli/report.h"
+#include "cli/same_file.h"
 #include "cli/scan_mode.h"
 #include "cli/symbol_file.h"
+#include "cli/temporary_files.h"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::cli {
@@ -98,6 +102,14 @@ int report_failure(const std::string& name, const std::string& reason) {
   return report(write_failed(name, reason));
 }
 
+bool names_file(const std::string& path) { return !path.empty() && path != "-"; }
+
+// Whether the run writes an output or report file, whose old content a
+// stopped run must keep.
+bool writes_result_file(const Options& options) {
+  return names_file(options.output_path) || !options.report_path.empty();
+}
+
 }  // namespace
 
 int run_tool(int argc, char** argv) {
@@ -119,6 +131,17 @@ int run_tool(int argc, char** argv) {
       break;
   }
   const Options& options = parsed.options;
+  // Files written over each other or over the input would lose one of
+  // them: refused before anything is read or written.
+  if (std::optional<StreamFailure> collision = colliding_files(options))
+    return report(std::move(*collision));
+  // A signal that stops a run that writes files removes their temporary
+  // files first. With an output or report file, a reader of standard
+  // output that went away makes a failed write (and the report still goes
+  // in place), not the end of the tool by SIGPIPE.
+  if (writes_result_file(options)) std::signal(SIGPIPE, SIG_IGN);
+  std::optional<StopGuard> stop_guard;
+  if (writes_result_file(options) || !options.qr.path.empty()) stop_guard.emplace();
   if (options.mode == Mode::kCheck) {
     Files files;
     if (int status = files.open(options); status != 0) return status;
