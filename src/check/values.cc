@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/format_text.h"
 #include "base/number.h"
 #include "error/error.h"
 #include "validate/code_tables.h"
@@ -135,7 +136,7 @@ std::optional<ValueProblem> check_flag_word(const Element& element,
                                             std::string_view word) {
   if (position_of(word, element.words) < 0)
     return ValueProblem{kXml, " holds the unknown word \"" +
-                                  std::string(word) + "\". "};
+                                  escape_controls(word) + "\". "};
   return std::nullopt;
 }
 
