@@ -247,6 +247,9 @@ int xml_read_decimal(const xmlNode* parent, const char* name,
   // Not-a-number and infinities are refused like malformed numbers.
   if (code::parse_decimal(text.chars, &value) != code::kNumberOk)
     return set_error_detail(ErrorCode::kXml, name, kInvalidDecimal);
+  if (!code::decimal_text_kept(text.chars, value))
+    return set_error_detail(ErrorCode::kInvalidValue, name,
+                            code::kDigitsNotKept);
   set_decimal(out, value);
   return 0;
 }
