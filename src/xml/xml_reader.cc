@@ -106,12 +106,14 @@ void gather_structured_message(void* /*context*/, xmlErrorPtr error) {
 // xmlNodeListGetString() builds it: the text of text and CDATA nodes, and
 // for an entity reference the text of the entity's own node list. Counting
 // stops as soon as a limit is passed, so an entity bomb costs little, and at
-// a reference to an external entity, which is never loaded.
+// a reference to an external entity, which is never loaded, or to one that
+// the document does not declare.
 struct TextMeasure {
   std::size_t bytes_left = kMaxTextBytes;
   std::size_t parts_left = kMaxTextParts;
   std::size_t expanded = 0;  // bytes that come from entity references
-  const xmlChar* external = nullptr;  // the external entity met, if any
+  const xmlChar* unread = nullptr;  // an entity whose text is not read
+  bool undeclared = false;         // ... because it is not declared
 };
 
 bool is_external(const xmlEntity& entity) {
@@ -130,15 +132,15 @@ bool measure_text(const xmlDoc* doc, const xmlNode* list, bool in_entity,
     } else if (node->type == XML_ENTITY_REF_NODE) {
       const xmlEntity* entity =
           loaded_libxml2().xmlGetDocEntity(doc, node->name);
-      if (entity != nullptr && is_external(*entity)) {
-        measure.external = node->name;
+      if (entity == nullptr || is_external(*entity)) {
+        // Its text would be dropped: an external entity is never loaded,
+        // and one declared only in an external DTD is not known.
+        measure.unread = node->name;
+        measure.undeclared = entity == nullptr;
         return false;
       }
-      if (entity != nullptr) {
-        if (!measure_text(doc, entity->children, true, measure)) return false;
-        continue;
-      }
-      content = node->content;
+      if (!measure_text(doc, entity->children, true, measure)) return false;
+      continue;
     } else {
       continue;
     }
@@ -160,12 +162,15 @@ int xml_element_text(const xmlNode* element, std::string_view name,
   if (element->children == nullptr) return 0;
   TextMeasure measure;
   if (!measure_text(element->doc, element->children, false, measure)) {
-    if (measure.external != nullptr) {
+    if (measure.unread != nullptr) {
       return set_error_detail_owned(
           ErrorCode::kXml, name,
-          std::string(" refers to the external entity '") +
-              as_chars(measure.external) +
-              "', which is not read: give its text in the document. ");
+          std::string(measure.undeclared ? " refers to the entity '"
+                                         : " refers to the external entity '") +
+              as_chars(measure.unread) +
+              (measure.undeclared
+                   ? "', which the document does not declare. "
+                   : "', which is not read: give its text in the document. "));
     }
     return set_error_detail(ErrorCode::kXml, name, kTextTooLong);
   }

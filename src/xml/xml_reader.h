@@ -57,8 +57,8 @@ void xml_begin_document();
 
 /// The text of @a element itself, bounded as above; an entity reference is
 /// replaced only after its expansion has been measured, and a reference to
-/// an external entity fails (ERROR_XML naming the entity): such an entity
-/// is never loaded. A failure records ERROR_XML with @a name, which must
+/// an external entity, or to one that the document does not declare, fails
+/// (ERROR_XML naming the entity): such an entity is never loaded. A failure records ERROR_XML with @a name, which must
 /// stay alive (a static text), as subject. @a text.chars stays null when
 /// the element has no text.
 int xml_element_text(const xmlNode* element, std::string_view name,
