@@ -62,6 +62,9 @@ std::optional<ValueProblem> check_iban(std::string_view iban) {
 
 std::optional<ValueProblem> check_flags(const Element& element,
                                         std::string_view text) {
+  // Blanks alone: a set present with no name set, as it is written.
+  if (text.find_first_not_of(' ') == std::string_view::npos)
+    return std::nullopt;
   std::uint32_t seen = 0;
   std::size_t start = 0;
   while (true) {

@@ -136,7 +136,6 @@ void json_write_flags(JsonOut& out, const MemberKey& key, const IntValue& value,
                       NameTable names) {
   if (!value) return;
   const auto bits = static_cast<std::uint32_t>(*value);
-  const std::size_t start = out.size();
   json_append_key(out, key);
   out.append('[');
   const std::size_t content = out.size();
@@ -145,10 +144,7 @@ void json_write_flags(JsonOut& out, const MemberKey& key, const IntValue& value,
     if (out.size() != content) out.append(',');
     json_append_string(out, names[i]);
   }
-  if (out.size() == content) {
-    out.truncate(start);
-    return;
-  }
+  // A present set without names is [], which reads back as such a set.
   out.append(']');
 }
 

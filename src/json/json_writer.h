@@ -117,8 +117,9 @@ bool json_append_string(JsonOut& out, std::string_view text);
 /// Strings, integers, decimals, enumerations, codes and flag sets, as the
 /// XML writer writes them: decimals with the decimal text of the XML form,
 /// enumerations and codes as the name, flag sets as an array of the names of
-/// the set bits from bit 0 upward. What the XML writer leaves out (an empty
-/// string, a value outside its table, a flag set without names) is left out.
+/// the set bits from bit 0 upward ([] for a present set without names, as
+/// the XML writer writes it as a blank). What the XML writer leaves out (an
+/// empty string, a value outside its table) is left out.
 void json_write_string(JsonOut& out, const MemberKey& key,
                        const StringValue& value);
 void json_write_int(JsonOut& out, const MemberKey& key, const IntValue& value);
