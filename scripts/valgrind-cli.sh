@@ -254,14 +254,15 @@ python3 -c 'import sys; sys.stdout.write(open(sys.argv[1]).read().replace("?>", 
 run 9 "entity bomb, strict" "$work/entity_bomb" -e --strict
 run 9 "entity bomb, check" "$work/entity_bomb" --check --strict
 text control_name '{"type":"Pay","Payments":[{"PaymentOptions":["payment\\norder"]}],"A\\u001bB":1}'
-run 13 "member name with control characters" "$work/control_name" -e --json --strict
-run 13 "member name with control characters, check" "$work/control_name" --check --json --strict
+run 9 "flag word and member name with control characters" "$work/control_name" -e --json --strict
+run 9 "flag word and member name with control characters, check" "$work/control_name" --check --json --strict
 run 1 "a value for an option that takes none" "$work/empty" -e --json=no
 run 1 "strict with decode" "$work/empty" -d --strict
 sed 's|<Amount>1250.40</Amount>|<Amount>90071992547409.93</Amount>|' examples/pay-one-off.xml >"$work/lost_digits"
 run 4 "amount with digits a code cannot keep" "$work/lost_digits" -e
 big=$(python3 -c 'print(2 ** 1000)')
-sed "0,/<InvoicedQuantity>6</s||<InvoicedQuantity>$big<|" examples/invoice-items.xml >"$work/overflow"
+sed "0,/<InvoicedQuantity>6</s||<InvoicedQuantity>$big<|; 0,/<UnitPriceTaxExclusiveAmount>129.9</s||<UnitPriceTaxExclusiveAmount>$big<|" \
+  examples/invoice-items.xml >"$work/overflow"
 run 4 "derived amount beyond the largest double" "$work/overflow" -e
 run 4 "decode a control byte to JSON" fuzz/regressions/decode/code-control-byte -d --json
 run 0 "bulk decode of refused texts to JSON" "$work/text_codes" -d -l --json
