@@ -316,6 +316,34 @@ text five_problems '<Pay xmlns="urn:zarnex:document:1"><Payments><Payment><Payme
 run nonzero "strict refusal" "$work/five_problems" -e --strict
 run nonzero "check every problem" "$work/five_problems" --check --strict
 run 0 "bulk check" "$work/xml_lines" --check -l
+# Refusals at the edges: external and unread entities, entity expansion in
+# strict and check mode, names with control characters, options with a
+# value they do not take, digits a code cannot keep, derived amounts that
+# overflow, strings that neither decoded form carries, over-long lines in
+# bulk check mode.
+sed 's|<?xml version="1.0" encoding="utf-8"?>|&<!DOCTYPE Pay [<!ENTITY x SYSTEM "file:///etc/hostname">]>|; s|<PaymentNote>|&before\&x;after |' \
+  examples/pay-one-off.xml >"$work/external_entity"
+run 9 "external entity" "$work/external_entity" -e
+run 9 "external entity, strict" "$work/external_entity" -e --strict
+run 9 "external entity, check" "$work/external_entity" --check --strict
+python3 -c 'import sys; sys.stdout.write(open(sys.argv[1]).read().replace("?>", "?><!DOCTYPE Pay [<!ENTITY e \"" + "A" * 10240 + "\">]>", 1).replace("<PaymentNote>", "<PaymentNote>" + "&e;" * 10000, 1))' \
+  examples/pay-one-off.xml >"$work/entity_bomb"
+run 9 "entity bomb, strict" "$work/entity_bomb" -e --strict
+run 9 "entity bomb, check" "$work/entity_bomb" --check --strict
+text control_name '{"type":"Pay","Payments":[{"PaymentOptions":["payment\\norder"]}],"A\\u001bB":1}'
+run 9 "flag word and member name with control characters" "$work/control_name" -e --json --strict
+run 9 "flag word and member name with control characters, check" "$work/control_name" --check --json --strict
+run 1 "a value for an option that takes none" "$work/empty" -e --json=no
+run 1 "strict with decode" "$work/empty" -d --strict
+sed 's|<Amount>1250.40</Amount>|<Amount>90071992547409.93</Amount>|' examples/pay-one-off.xml >"$work/lost_digits"
+run 4 "amount with digits a code cannot keep" "$work/lost_digits" -e
+big=$(python3 -c 'print(2 ** 1000)')
+sed "0,/<InvoicedQuantity>6</s||<InvoicedQuantity>$big<|; 0,/<UnitPriceTaxExclusiveAmount>129.9</s||<UnitPriceTaxExclusiveAmount>$big<|" \
+  examples/invoice-items.xml >"$work/overflow"
+run 4 "derived amount beyond the largest double" "$work/overflow" -e
+run 4 "decode a control byte to JSON" fuzz/regressions/decode/code-control-byte -d --json
+run 0 "bulk decode of refused texts to JSON" "$work/text_codes" -d -l --json
+run 12 "bulk check of a line beyond the bound" "$work/too_long_line" --check -l
 
 # Scanning (libzarnex_scan, loaded beside the tool): a symbol the tool drew,
 # a file that is no picture, a PNG whose header claims 100000 x 100000

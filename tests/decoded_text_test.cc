@@ -8,8 +8,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,6 +182,77 @@ TEST(DecodedText, StringsXmlCannotCarryAreRefused) {
   for (std::size_t i = 0; i < bulk_codes.size() / 2; ++i)
     expected += good_xml + "\n";
   EXPECT_EQ(bulk.out, expected);
+}
+
+// Both decoded forms refuse what either refuses, with the same status and
+// error text: thousands of codes whose strings were damaged byte by byte.
+TEST(DecodedText, JsonRefusesWhatXmlRefuses) {
+  DocumentPtr invoice;
+  ASSERT_EQ(xml::document_from_xml(read_source_file("examples/invoice.xml"),
+                                   &invoice),
+            0);
+  code::FieldSequence fields;
+  ASSERT_EQ(code::write_document(fields, invoice.get()), 0);
+  const struct {
+    std::uint8_t byte0, byte1;
+    std::string values;
+  } bases[] = {{0x00, 0x00, kPayValues},
+               {invoice->header.byte0, invoice->header.byte1,
+                code::join(fields)}};
+  // Bytes that XML cannot carry, bytes of UTF-8 sequences, a
+  // non-character, ESC and plain letters.
+  const std::vector<std::string> pieces = {
+      "\x01", "\x1B", "\x1B[31m", "\x7F", "\x80", "\xC3", "\xC3\xA9",
+      "\xE2\x82", "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xED\xA0\x80",
+      "\xF4\x90\x80\x80", "\xFF", "\r", "\n", "x", "\xF0\x9F\x98\x80"};
+  std::mt19937 random(26);
+  std::vector<std::string> codes;
+  for (int i = 0; i < 4000; ++i) {
+    const auto& base = bases[i % 2];
+    std::string values = base.values;
+    for (int k = 0; k <= i % 3; ++k) {
+      const std::size_t at = random() % (values.size() + 1);
+      const std::string& piece = pieces[random() % pieces.size()];
+      if (at < values.size() && values[at] != '\t' && random() % 2 == 0)
+        values.replace(at, 1, piece);
+      else
+        values.insert(at, piece);
+    }
+    codes.push_back(seal_code(base.byte0, base.byte1, values));
+  }
+  int refused = 0, decoded = 0;
+  for (const std::string& code : codes) {
+    const Result as_xml = decode(code);
+    const Result as_json = decode_to_json(code);
+    ASSERT_EQ(as_json.status, as_xml.status) << as_xml.error;
+    ASSERT_EQ(as_json.error, as_xml.error);
+    if (as_xml.status == 0) {
+      ++decoded;
+      EXPECT_NE(as_json.output, "");
+    } else {
+      ++refused;
+    }
+  }
+  // Both outcomes are well represented.
+  EXPECT_GT(refused, 1000);
+  EXPECT_GT(decoded, 200);
+
+  // The tool in bulk mode: the same error lines, in the same places.
+  std::string input;
+  for (const std::string& code : codes) input += code + "\n";
+  ToolResult xml_run = run_tool({"-d", "-l"}, input);
+  ToolResult json_run = run_tool({"-d", "-l", "--json"}, input);
+  EXPECT_EQ(xml_run.status, 0);
+  EXPECT_EQ(json_run.status, 0);
+  EXPECT_EQ(json_run.err, xml_run.err);
+  EXPECT_EQ(std::count(json_run.out.begin(), json_run.out.end(), '\n'),
+            std::count(xml_run.out.begin(), xml_run.out.end(), '\n'));
+  ToolResult esc = run_tool(
+      {"-d", "--json"},
+      seal_code(0x00, 0x00, Replaced(kPayValues, "\ttest\t", "\tx\x1By\t")));
+  EXPECT_EQ(esc.status, 4);
+  EXPECT_EQ(esc.out, "");
+  EXPECT_EQ(esc.err, NotText("PaymentNote"));
 }
 
 TEST(DecodedText, WellFormedUtf8DecodesUnchanged) {

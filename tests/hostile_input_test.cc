@@ -443,18 +443,21 @@ TEST(HostileInput, ExternalEntitiesAreNotRead) {
       text.path() + "\">]>" + xml.substr(root);
   in_attribute.replace(in_attribute.find("xsi:type=\"Pay\""), 14, "xsi:type=\"&x;\"");
 
-  // Unread, the entity leaves the InvoiceID empty.
+  // A document without the InvoiceID, to decode.
   std::string no_id = xml;
   no_id.erase(xml.find("<InvoiceID>"), 11 + id.size() + 12);
   const std::string code_without_id = encode_xml(no_id).output;
   ASSERT_FALSE(code_without_id.empty());
+  // A reference whose text is not read is refused, never dropped.
   for (const std::string* doc : {&system_entity, &external_dtd}) {
-    ToolResult r = RunBounded({"-e"}, *doc);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, code_without_id);
-    EXPECT_EQ(r.err, "");
-    ExpectFailure(RunBounded({"-e", "-i"}, *doc), 254,
-                  "ERROR_NULL_POINTER: InvoiceID cannot be NULL. \n");
+    const bool external = doc == &system_entity;
+    const std::string refused =
+        external ? "ERROR_XML: InvoiceID refers to the external entity 'x', "
+                   "which is not read: give its text in the document. \n"
+                 : "ERROR_XML: InvoiceID refers to the entity 'y', which the "
+                   "document does not declare. \n";
+    ExpectFailure(RunBounded({"-e"}, *doc), 9, refused);
+    ExpectFailure(RunBounded({"-e", "-i"}, *doc), 9, refused);
   }
   ExpectFailure(RunBounded({"-e"}, parameter_entity), 9,
                 NoTree("Entity 'y' not defined\n line:1,\n"));

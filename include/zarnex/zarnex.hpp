@@ -56,6 +56,14 @@ ZARNEX_API const char* error_name(int status);
 ZARNEX_API std::string error_text(int status, std::string_view subject,
                                   std::string_view detail = {});
 
+/// @a text with its control characters (bytes below 0x20, and 0x7F)
+/// escaped as in a JSON string: \n, \t, \r, and \u00XX for the others;
+/// every other byte is kept. Error texts quote names and words taken from
+/// the input in this form, so that an error stays one line and no control
+/// sequence reaches a terminal; front-ends quoting input in texts of their
+/// own use it too.
+ZARNEX_API std::string escaped_text(std::string_view text);
+
 /// The outcome of one call: status 0 and the output, or a non-zero error
 /// code with its one-line error text ("ERROR_CHECKSUM: Checksum mismatch.  ").
 /// The codes are those the command-line tool exits with. On failure the

@@ -52,7 +52,9 @@ Problem to_problem(check::Finding finding, Syntax syntax) {
 
 // The recorded error as a finding about the element its subject names, at
 // or below @a context; an element that is absent is named below the context.
-check::Finding recorded_finding(const check::Scan& scan, std::string_view context) {
+check::Finding recorded_finding(const check::Scan& scan,
+                                const check::PlaceIndex& places,
+                                std::string_view context) {
   check::Finding finding;
   finding.code = error_code();
   finding.subject = std::string(error_subject());
@@ -66,19 +68,14 @@ check::Finding recorded_finding(const check::Scan& scan, std::string_view contex
     if (!candidate.empty()) candidate.push_back('/');
     candidate.append(subject);
   }
-  const check::Place* place = nullptr;
-  for (const check::Place& p : scan.places) {
-    if (p.path == candidate) place = &p;
-  }
+  const check::Place* place = places.at(candidate);
   if (place == nullptr && names_element) {
     std::string_view name = subject;
     name = name.substr(name.rfind('/') + 1);
-    place = check::find_place(scan, context, name);
+    place = places.find(context, name);
   }
   if (place == nullptr && !context.empty()) {
-    for (const check::Place& p : scan.places) {
-      if (p.path == context) place = &p;
-    }
+    place = places.at(context);
     finding.line = place ? place->line : 0;
     place = nullptr;
   }
@@ -153,9 +150,10 @@ CheckResult check_document(std::string_view text, const ReadOptions& options,
     result.problems.push_back(to_problem(std::move(finding), syntax));
     return result;
   }
+  const check::PlaceIndex places(scan);
   validate::collect_failures(*document, [&](std::string_view context) {
     result.problems.push_back(
-        to_problem(recorded_finding(scan, context), syntax));
+        to_problem(recorded_finding(scan, places, context), syntax));
   });
   // Amounts that do not add up: advice, or with strict reading problems.
   constexpr int kInvalid = static_cast<int>(ErrorCode::kInvalidValue);

@@ -7,6 +7,7 @@
 
 #include "api/failure.h"
 #include "api/sequence_prefix.h"
+#include "base/format_text.h"
 #include "code/envelope.h"
 #include "code/field_sequence.h"
 #include "error/error.h"
@@ -375,6 +376,8 @@ HeaderResult decode_header(std::string_view code_text) {
   fill_header_result(result, header);
   return result;
 }
+
+std::string escaped_text(std::string_view text) { return escape_controls(text); }
 
 const char* version() { return ZARNEX_VERSION; }
 

@@ -26,6 +26,26 @@ std::string vformat_text(std::size_t size_hint, const char* format,
   return text;
 }
 
+// Appends the escape of @a c when it is a control character; false, with
+// nothing appended, for any other byte.
+bool append_control_escape(std::string& out, unsigned char c) {
+  if (c == '\n') {
+    out.append("\\n");
+  } else if (c == '\t') {
+    out.append("\\t");
+  } else if (c == '\r') {
+    out.append("\\r");
+  } else if (c < 0x20 || c == 0x7F) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.append("\\u00");
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 0xF]);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string format_text(std::size_t size_hint, const char* format, ...) {
@@ -34,6 +54,16 @@ std::string format_text(std::size_t size_hint, const char* format, ...) {
   std::string text = vformat_text(size_hint, format, args);
   va_end(args);
   return text;
+}
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (!append_control_escape(out, static_cast<unsigned char>(c)))
+      out.push_back(c);
+  }
+  return out;
 }
 
 }  // namespace zarnex

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <locale.h>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -398,6 +400,140 @@ int parse_decimal(const char* text, double* out) {
   if (text == nullptr) return kNumberMalformed;
   return parse_decimal(std::string_view(text), out);
 }
+
+namespace {
+
+// A decimal numeral's value times 10^10, cut toward zero to a whole number:
+// its digits without leading zeros, the sign, and whether digits that are
+// not zero were cut off.
+struct ScaledDecimal {
+  bool negative = false;
+  std::string whole;  // no leading zeros; "" for zero
+  bool cut = false;
+};
+
+constexpr int kScalePlaces = 10;
+
+// Reads [white space][sign]digits[.digits][(e|E)[sign]digits], the decimal
+// forms that strtod takes; nullopt for any other text.
+std::optional<ScaledDecimal> scaled_decimal(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+    ++i;
+  ScaledDecimal result;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+    result.negative = text[i++] == '-';
+  std::string digits;  // the significant digits, leading zeros dropped
+  long point = 0;      // digits before the decimal point, counted in digits
+  bool any = false, dot = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      any = true;
+      if (digits.empty() && c == '0') {
+        if (dot) --point;
+        continue;
+      }
+      digits.push_back(c);
+      if (!dot) ++point;
+    } else if (c == '.' && !dot) {
+      dot = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool minus = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+      minus = text[i++] == '-';
+    if (i == text.size()) return std::nullopt;
+    long exponent = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      // Beyond this the value is zero or not finite whatever the digits.
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+    }
+    point += minus ? -exponent : exponent;
+  }
+  if (i != text.size()) return std::nullopt;
+  // The value is 0.digits times 10^point; times 10^10, its whole part is
+  // the first point + 10 digits.
+  const long keep = point + kScalePlaces;
+  if (keep <= 0) {
+    result.cut = !digits.empty();
+    return result;
+  }
+  const auto kept = static_cast<std::size_t>(keep);
+  if (digits.size() > kept) {
+    result.cut = digits.find_first_not_of('0', kept) != std::string::npos;
+    digits.resize(kept);
+  } else {
+    digits.append(kept - digits.size(), '0');
+  }
+  result.whole = std::move(digits);
+  return result;
+}
+
+// a - b for whole numbers without leading zeros, a >= b.
+std::string subtract(const std::string& a, const std::string& b) {
+  std::string out = a;
+  int borrow = 0;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const std::size_t at = out.size() - 1 - k;
+    int d = out[at] - '0' - borrow -
+            (k < b.size() ? b[b.size() - 1 - k] - '0' : 0);
+    borrow = d < 0 ? 1 : 0;
+    out[at] = static_cast<char>('0' + d + 10 * borrow);
+  }
+  const std::size_t first = out.find_first_not_of('0');
+  return first == std::string::npos ? std::string() : out.substr(first);
+}
+
+bool less(const std::string& a, const std::string& b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool decimal_text_kept_other(std::string_view text, double value) {
+  const std::string carried = format_decimal(value);
+  const std::optional<ScaledDecimal> given = scaled_decimal(text);
+  if (!given) {
+    double back = 0.0;
+    return parse_decimal(carried, &back) == kNumberOk && back == value;
+  }
+  const std::optional<ScaledDecimal> kept = scaled_decimal(carried);
+  if (!kept) return false;
+  // d = given - kept in units of 10^-10, from the whole parts; the cut part
+  // of the given text adds a fraction of a unit away from zero. Kept means
+  // |given - kept| <= 50 units (half of the eighth place).
+  const bool given_negative = given->negative && !given->whole.empty();
+  const bool kept_negative = kept->negative && !kept->whole.empty();
+  std::string magnitude;
+  bool d_negative = false;
+  if (given_negative == kept_negative) {
+    d_negative = less(given->whole, kept->whole) != given_negative;
+    magnitude = less(given->whole, kept->whole)
+                    ? subtract(kept->whole, given->whole)
+                    : subtract(given->whole, kept->whole);
+    if (given->whole == kept->whole) d_negative = false;
+  } else {
+    return given->whole.size() + kept->whole.size() <= 2 &&
+           std::stoi("0" + given->whole) + std::stoi("0" + kept->whole) +
+                   (given->cut ? 1 : 0) <=
+               50;
+  }
+  if (magnitude.size() > 3) return false;
+  const long d = (d_negative ? -1 : 1) * std::stol("0" + magnitude);
+  if (!given->cut) return d >= -50 && d <= 50;
+  // The fraction lies away from zero on the given value's side.
+  return given->negative ? d >= -49 && d <= 50 : d >= -50 && d <= 49;
+}
+
+}  // namespace detail
 
 }  // namespace zarnex::code
 

@@ -205,6 +205,36 @@ bool parse_plain_decimal(std::string_view text, double* out, int* places);
 /// The longest text that parse_short_decimal() takes.
 inline constexpr std::size_t kShortDecimalText = 15;
 
+namespace detail {
+/// decimal_text_kept() of a text that its short way does not take.
+bool decimal_text_kept_other(std::string_view text, double value);
+}  // namespace detail
+
+/// Whether a code keeps the decimal text @a text, which parse_decimal read
+/// as the finite @a value: whether format_decimal(@a value), the text that
+/// the code carries, is @a text itself or @a text rounded to eight places
+/// (it lies within half of the eighth place of the exact decimal value of
+/// @a text). False for a text with more significant digits than a double
+/// holds that they would change ("90071992547409.93" is carried as
+/// "90071992547409.94", "1e23" as "99999999999999991611392"). A text of at
+/// most kShortDecimalText bytes of digits, a dot and a minus sign has at
+/// most 15 digits, which a double keeps: true at once, as for nearly every
+/// amount. A text that is not a decimal numeral (hexadecimal, say) is kept
+/// when format_decimal's text reads back as @a value.
+inline bool decimal_text_kept(std::string_view text, double value) {
+  if (text.size() <= 15) {
+    bool plain = true;
+    for (char c : text)
+      plain &= (c >= '0' && c <= '9') || c == '.' || c == '-';
+    if (plain) return true;
+  }
+  return detail::decimal_text_kept_other(text, value);
+}
+
+/// The error detail after the field's name when a text is not kept.
+inline constexpr char kDigitsNotKept[] =
+    " has more significant digits than a code keeps. ";
+
 /// parse_plain_decimal() for the short texts of nearly every amount: at
 /// most kShortDecimalText bytes of digits without a sign, with at most one
 /// dot between them and at most kWrittenPlaces places ("805750.09",

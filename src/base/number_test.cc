@@ -672,6 +672,47 @@ TEST_P(NumbersInAnyLocale, SameTextsAndValuesAsInTheCLocale) {
   EXPECT_NE(testing::ScopedLocale::decimal_mark(), ".");
 }
 
+// Which texts a code keeps: format_decimal of the value read is the text, or
+// the text rounded to eight places (within half of the eighth place).
+TEST(DecimalTextKept, RefusesExactlyTheTextsWhoseDigitsChange) {
+  const struct {
+    const char* text;
+    bool kept;
+  } kCases[] = {
+      {"1250.40", true},
+      {"-0", true},
+      {"0.000000005", true},           // a tie at the ninth place
+      {"-0.000000005", true},
+      {"0.0000000050000001", true},    // past the tie, rounded up
+      {"12345678.123456789", true},    // rounded to eight places
+      {"90071992547409.9", true},
+      {"90071992547409.93", false},    // carried as ...09.94
+      {"-90071992547409.93", false},
+      {"9007199254740993", false},     // carried as ...992
+      {"9007199254740992", true},
+      {"99999999999999999999.99", false},
+      {"100000000000000000000", true},
+      {"1e20", true},
+      {"1E23", false},                 // carried as 99999999999999991611392
+      {" +1.5e3", true},
+      {"1e-30", true},
+      {"0x10", true},                  // not a decimal numeral: read back
+  };
+  for (const auto& c : kCases) {
+    double value = 0;
+    ASSERT_EQ(parse_decimal(c.text, &value), kNumberOk) << c.text;
+    EXPECT_EQ(decimal_text_kept(c.text, value), c.kept) << c.text;
+  }
+  // Every text that format_decimal writes is kept, whatever its length.
+  for (double value : {1e300, -1.7976931348623157e308, 4.9e-324, 0.1, 1e15 + 0.3,
+                       123456789.12345678}) {
+    const std::string text = format_decimal(value);
+    double back = 0;
+    ASSERT_EQ(parse_decimal(text, &back), kNumberOk);
+    EXPECT_TRUE(decimal_text_kept(text, back)) << text;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Locales, NumbersInAnyLocale,
     ::testing::Values(testing::kCommaLocale, testing::kArabicMarkLocale),

@@ -20,6 +20,32 @@ const Place* find_place(const Scan& scan, std::string_view context,
   return nullptr;
 }
 
+PlaceIndex::PlaceIndex(const Scan& scan) : scan_(scan) {
+  by_path_.reserve(scan.places.size());
+  for (std::size_t i = 0; i < scan.places.size(); ++i)
+    by_path_.emplace(scan.places[i].path, i);
+}
+
+const Place* PlaceIndex::at(std::string_view path) const {
+  const auto it = by_path_.find(path);
+  return it == by_path_.end() ? nullptr : &scan_.places[it->second];
+}
+
+const Place* PlaceIndex::find(std::string_view context,
+                              std::string_view name) const {
+  const auto it = context.empty() ? by_path_.end() : by_path_.find(context);
+  if (it == by_path_.end()) return find_place(scan_, context, name);
+  // The walk places an element before everything below it, so the context's
+  // elements are the places that follow it while their paths lie below it.
+  // An element named alike before the context lies outside it.
+  for (std::size_t i = it->second; i < scan_.places.size(); ++i) {
+    const Place& place = scan_.places[i];
+    if (!within(place.path, context)) break;
+    if (place.name == name) return &place;
+  }
+  return nullptr;
+}
+
 std::string json_path(std::string_view path) {
   // An item segment ("Payment[2]") becomes the index of its list.
   std::string out;

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zarnex::check {
@@ -42,6 +43,25 @@ struct Scan {
 /// for the whole document), or null.
 const Place* find_place(const Scan& scan, std::string_view context,
                         std::string_view name);
+
+/// The places of a scan by path, so that the findings of a long document
+/// are placed in time linear in their number. The scan must outlive it and
+/// stay unchanged. A walk places each path once.
+class PlaceIndex {
+ public:
+  explicit PlaceIndex(const Scan& scan);
+
+  /// The place whose path is @a path, or null.
+  const Place* at(std::string_view path) const;
+
+  /// What find_place(scan, context, name) gives, looking only at the
+  /// elements at or below the context when the context is a place.
+  const Place* find(std::string_view context, std::string_view name) const;
+
+ private:
+  const Scan& scan_;
+  std::unordered_map<std::string_view, std::size_t> by_path_;
+};
 
 /// "Payments/Payment[2]/Amount" as a JSON path: "Payments[2].Amount".
 std::string json_path(std::string_view path);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/format_text.h"
 #include "base/number.h"
 #include "error/error.h"
 #include "validate/code_tables.h"
@@ -61,6 +62,9 @@ std::optional<ValueProblem> check_iban(std::string_view iban) {
 
 std::optional<ValueProblem> check_flags(const Element& element,
                                         std::string_view text) {
+  // Blanks alone: a set present with no name set, as it is written.
+  if (text.find_first_not_of(' ') == std::string_view::npos)
+    return std::nullopt;
   std::uint32_t seen = 0;
   std::size_t start = 0;
   while (true) {
@@ -135,7 +139,7 @@ std::optional<ValueProblem> check_flag_word(const Element& element,
                                             std::string_view word) {
   if (position_of(word, element.words) < 0)
     return ValueProblem{kXml, " holds the unknown word \"" +
-                                  std::string(word) + "\". "};
+                                  escape_controls(word) + "\". "};
   return std::nullopt;
 }
 

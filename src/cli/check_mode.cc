@@ -55,23 +55,40 @@ int run_check(const Options& options, const Streams& streams) {
     warnings += result.warnings.size();
     if (status == 0) status = result.status();
   };
+  // The findings written so far; in bulk mode before the tool waits for
+  // the next line, so that a caller feeding one line at a time gets each
+  // line's answer first.
+  int write_error = 0;
+  auto flush = [&] {
+    if (write_error == 0 && !report.empty())
+      write_error = write_fully(streams.out, report);
+    report.clear();
+  };
   if (options.bulk) {
-    LineReader reader(streams.in, [] {});
+    LineReader reader(streams.in, flush);
     std::string line;
     std::size_t number = 0;
-    for (;;) {
+    while (write_error == 0) {
       const ReadEnd end = reader.next_line(line, kMaxInput);
       if (end == ReadEnd::kEnd) break;
       if (end == ReadEnd::kFailed)
         return cli::report(read_failed(streams.in_name, error_reason(reader.error())));
       ++number;
+      const std::string prefix = std::to_string(number) + ": ";
       if (end == ReadEnd::kTooLong) {
-        report += std::to_string(number) + ": line too long\n";
+        // Refused as the other bulk modes refuse it: a problem of its own.
+        const StreamFailure refused = line_too_long();
+        Problem problem;
+        problem.path = "(document)";
+        problem.status = refused.status;
+        problem.error_name = error_name(refused.status);
+        problem.message = refused.text.substr(problem.error_name.size() + 2);
+        add(CheckResult{{problem}}, prefix);
         continue;
       }
       if (!options.paths) {
         if (!prepare_line(line)) continue;
-        add(check(line, options), std::to_string(number) + ": ");
+        add(check(line, options), prefix);
         continue;
       }
       // Over files: each problem line starts with the file's name; a file
@@ -93,9 +110,10 @@ int run_check(const Options& options, const Streams& streams) {
       return failed;
     add(check(text, options), "");
   }
-  report += count_line(problems, warnings);
-  if (int error = write_fully(streams.out, report); error != 0)
-    return cli::report(write_failed(streams.out_name, error_reason(error)));
+  if (write_error == 0) report += count_line(problems, warnings);
+  flush();
+  if (write_error != 0)
+    return cli::report(write_failed(streams.out_name, error_reason(write_error)));
   return status;
 }
 

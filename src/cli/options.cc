@@ -124,6 +124,29 @@ std::string settle_qr(Options& o, std::optional<QrFormat> format) {
   return std::string();
 }
 
+// The options that take no value, by long and short name.
+struct Switch {
+  std::string_view long_name;
+  std::string_view short_name;
+};
+constexpr Switch kSwitches[] = {
+    {"--lines", "-l"},       {"--invoice_id", "-i"}, {"--format_stderr", "-f"},
+    {"--json", ""},          {"--strict", ""},       {"--fail_on_error", ""},
+    {"--progress", ""},      {"--help", "-h"},       {"--version", "-v"},
+    {"--paths", ""},         {"--keep_lines", ""},
+};
+
+// The long name of the option without a value that @a name names, or an
+// empty view.
+std::string_view switch_named(std::string_view name) {
+  for (const Switch& s : kSwitches) {
+    if (same_name(name, s.long_name) ||
+        (!s.short_name.empty() && same_name(name, s.short_name)))
+      return s.long_name;
+  }
+  return {};
+}
+
 void fail_with_error_line(ParsedOptions& parsed, std::string text) {
   parsed.action = ParsedOptions::Action::kFail;
   parsed.message = std::move(text) + "\n";
@@ -150,6 +173,14 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
   std::optional<QrFormat> qr_format;
   for (int i = 0; i < argc; ++i) {
     auto [name, value] = split_option(argv[i]);
+    if (std::string_view plain = switch_named(name);
+        !plain.empty() && name.size() != std::string_view(argv[i]).size()) {
+      parsed.action = ParsedOptions::Action::kFail;
+      parsed.message = "The option " + std::string(plain) +
+                       " takes no value: give it as " + std::string(plain) +
+                       ". \n";
+      return parsed;
+    }
     std::string qr_failure;
     if (apply_qr_option(name, value, o.qr, qr_format, qr_given, qr_failure)) {
       if (!qr_failure.empty()) {
@@ -270,6 +301,14 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
         "per input line and --scan without a value. \n";
     return parsed;
   }
+  if (o.strict && o.mode != Mode::kEncodeXml &&
+      o.mode != Mode::kEncodeXmlWithId && o.mode != Mode::kCheck) {
+    parsed.action = ParsedOptions::Action::kFail;
+    parsed.message =
+        "The option --strict reads documents strictly for --encode and "
+        "--check: it cannot be used with --decode, --sequence or --scan. \n";
+    return parsed;
+  }
   if (!o.report_path.empty() &&
       (!o.bulk || o.mode == Mode::kCheck || o.mode == Mode::kScan)) {
     parsed.action = ParsedOptions::Action::kFail;
@@ -357,7 +396,7 @@ std::string help_text() {
        "\turn:zarnex:document:1, unknown flag words, text where elements\n"
        "\tbelong, dates not in the calendar, IBANs with wrong check digits or\n"
        "\tlength, malformed BICs, unknown currency and country codes and\n"
-       "\tdecimals of more than eight places. No effect on --decode and\n"
+       "\tdecimals of more than eight places. Not with --decode or\n"
        "\t--sequence.\n";
   t += "\n--check[=<XML>]\n"
        "\tReads and validates the input without encoding it and writes every\n"

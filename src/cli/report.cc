@@ -1,7 +1,5 @@
 #include "cli/report.h"
 
-#include <cstdio>
-
 namespace zarnex::cli {
 namespace {
 
@@ -47,16 +45,8 @@ void append_json_text(std::string& out, std::string_view text) {
     if (c == '"' || c == '\\') {
       out.push_back('\\');
       out.push_back(static_cast<char>(c));
-    } else if (c == '\n') {
-      out.append("\\n");
-    } else if (c == '\t') {
-      out.append("\\t");
-    } else if (c == '\r') {
-      out.append("\\r");
     } else if (c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out.append(escaped);
+      out.append(escaped_text(text.substr(0, 1)));
     } else if (c < 0x80) {
       out.push_back(static_cast<char>(c));
     } else if (std::size_t length = utf8_length(text); length != 0) {

@@ -410,12 +410,21 @@ namespace {
   // case, read without a second pass over the text.
   int places = 0;
   if (parse_plain_decimal(text, &value, &places) && places <= 8) return value;
-  if (parse_decimal(text, &value) == kNumberOk)
-    return keep_eight_decimals(text, value);
+  std::string_view read = text;
   char buffer[kCommaRoom];
-  if (const std::string_view dotted = comma_as_dot(text, buffer);
-      !dotted.empty() && parse_decimal(dotted, &value) == kNumberOk)
-    return keep_eight_decimals(dotted, value);
+  if (parse_decimal(text, &value) != kNumberOk) {
+    read = comma_as_dot(text, buffer);
+    if (read.empty() || parse_decimal(read, &value) != kNumberOk) read = {};
+  }
+  if (!read.empty()) {
+    if (decimal_text_kept(read, value)) return keep_eight_decimals(read, value);
+    // More digits than the code keeps: refused rather than changed.
+    if (sequence.status == 0) {
+      sequence.status = set_error_detail(ErrorCode::kInvalidValue, name,
+                                         kDigitsNotKept);
+    }
+    return 0.0;
+  }
   // Malformed, or not finite (nan, inf, an overflow): an error, not a
   // silent 0. No document carries a non-finite value, and its XML could not
   // be read back.

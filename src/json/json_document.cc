@@ -83,6 +83,7 @@ int document_to_json(const Document& document, TextBuffer& out) {
   if (header.version() != 0)
     return set_error(ErrorCode::kXml, "Unsupported document version. ");
 
+  const std::size_t start = out.size();
   JsonOut json(out);
   json.append("{\"type\":");
   json_append_string(json, type_name);
@@ -94,6 +95,10 @@ int document_to_json(const Document& document, TextBuffer& out) {
     invoice_items_to_json(json, *items);
   }
   json.append('}');
+  if (json.status() != 0) {
+    out.truncate(start);
+    return json.status();
+  }
   return 0;
 }
 

@@ -235,6 +235,9 @@ int json_read_decimal(JsonObject parent, const char* name, DecimalValue& out) {
   // A number too large for a double is refused as XML refuses it.
   if (code::parse_decimal(value->text, &number) != code::kNumberOk)
     return set_error_detail(ErrorCode::kXml, name, kInvalidDecimal);
+  if (!code::decimal_text_kept(value->text, number))
+    return set_error_detail(ErrorCode::kInvalidValue, name,
+                            code::kDigitsNotKept);
   set_decimal(out, number);
   return 0;
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "base/number.h"
+#include "error/error.h"
+#include "xml/xml_text.h"
 
 namespace zarnex::json {
 namespace {
@@ -25,39 +27,11 @@ constexpr std::array<bool, 256> kSpecial = make_special();
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
-// The length of the well-formed, shortest UTF-8 sequence at @a i, or 0.
-std::size_t utf8_length(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) {
-    return static_cast<unsigned char>(text[k]);
-  };
-  const unsigned char c = byte(i);
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    if (c == 0xE0) low = 0xA0;   // no overlong form
-    if (c == 0xED) high = 0x9F;  // no surrogate
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
-void json_append_string(JsonOut& out, std::string_view text) {
+bool json_append_string(JsonOut& out, std::string_view text) {
   out.append('"');
+  bool carried = true;
   std::size_t done = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -67,7 +41,8 @@ void json_append_string(JsonOut& out, std::string_view text) {
       continue;
     }
     if (c >= 0x80) {
-      if (const std::size_t length = utf8_length(text, i); length != 0) {
+      if (const std::size_t length = xml::character_length(text, i);
+          length != 0) {
         i += length;
         continue;
       }
@@ -81,20 +56,28 @@ void json_append_string(JsonOut& out, std::string_view text) {
       static constexpr char kHex[] = "0123456789abcdef";
       char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0x0F]};
       out.append(std::string_view(escape, sizeof escape));
+      carried &= c == '\t' || c == '\n' || c == '\r';
     } else {
       out.append(kReplacement);
+      carried = false;
     }
     done = ++i;
   }
   out.append(text.substr(done));
   out.append('"');
+  return carried;
 }
 
 void json_write_string(JsonOut& out, const MemberKey& key,
                        const StringValue& value) {
   if (is_blank(value)) return;
   json_append_key(out, key);
-  json_append_string(out, *value);
+  if (!json_append_string(out, *value)) {
+    // Refused as the XML writer refuses it, so that both forms of a code
+    // give the same answer.
+    out.fail(set_error_detail(ErrorCode::kInvalidValue, key.name(),
+                              xml::kNotXmlText));
+  }
 }
 
 void json_write_int(JsonOut& out, const MemberKey& key, const IntValue& value) {
@@ -153,7 +136,6 @@ void json_write_flags(JsonOut& out, const MemberKey& key, const IntValue& value,
                       NameTable names) {
   if (!value) return;
   const auto bits = static_cast<std::uint32_t>(*value);
-  const std::size_t start = out.size();
   json_append_key(out, key);
   out.append('[');
   const std::size_t content = out.size();
@@ -162,10 +144,7 @@ void json_write_flags(JsonOut& out, const MemberKey& key, const IntValue& value,
     if (out.size() != content) out.append(',');
     json_append_string(out, names[i]);
   }
-  if (out.size() == content) {
-    out.truncate(start);
-    return;
-  }
+  // A present set without names is [], which reads back as such a set.
   out.append(']');
 }
 

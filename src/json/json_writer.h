@@ -35,6 +35,14 @@ class JsonOut {
   void append(char c) { text_.append(c); }
   std::size_t size() const { return text_.size(); }
   void truncate(std::size_t size) { text_.truncate(size); }
+  /// Keeps @a status as the failure of the writing, unless one was kept
+  /// before; the text written is then not a document.
+  void fail(int status) {
+    if (status_ == 0) status_ = status;
+  }
+  /// 0, or the first failure.
+  int status() const { return status_; }
+
   /// True when the next member or item needs a comma before it: something
   /// other than the opening brace or bracket precedes it.
   bool after_value() const {
@@ -44,6 +52,7 @@ class JsonOut {
 
  private:
   TextBuffer& text_;
+  int status_ = 0;
 };
 
 /// A member name as the writer puts it before a value: ,"Name": with the
@@ -53,6 +62,10 @@ struct MemberKey {
   static constexpr std::size_t kRoom = 64;
   char text[kRoom];
   std::uint8_t size;
+  /// The member's name alone ("Name"), a static text for an error subject.
+  constexpr std::string_view name() const {
+    return std::string_view(text + 2, size - 4u);
+  }
 };
 
 template <std::size_t N>
@@ -94,14 +107,19 @@ inline void json_append_key(JsonOut& out, const MemberKey& key) {
 
 /// Appends @a text as a JSON string: quoted, with the quotation mark and the
 /// backslash escaped and control characters as \u00XX. Bytes that are not
-/// UTF-8 are written as U+FFFD, so that the output stays valid JSON.
-void json_append_string(JsonOut& out, std::string_view text);
+/// UTF-8 are written as U+FFFD, so that the output stays valid JSON. Returns
+/// whether @a text is one that the XML form carries too (xml::
+/// character_length): false for control characters other than the tab,
+/// line feed and carriage return, for bytes that are not UTF-8 and for the
+/// non-characters U+FFFE and U+FFFF.
+bool json_append_string(JsonOut& out, std::string_view text);
 
 /// Strings, integers, decimals, enumerations, codes and flag sets, as the
 /// XML writer writes them: decimals with the decimal text of the XML form,
 /// enumerations and codes as the name, flag sets as an array of the names of
-/// the set bits from bit 0 upward. What the XML writer leaves out (an empty
-/// string, a value outside its table, a flag set without names) is left out.
+/// the set bits from bit 0 upward ([] for a present set without names, as
+/// the XML writer writes it as a blank). What the XML writer leaves out (an
+/// empty string, a value outside its table) is left out.
 void json_write_string(JsonOut& out, const MemberKey& key,
                        const StringValue& value);
 void json_write_int(JsonOut& out, const MemberKey& key, const IntValue& value);

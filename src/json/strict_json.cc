@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/format_text.h"
 #include "check/grammar.h"
 #include "check/values.h"
 #include "error/error.h"
@@ -49,6 +50,13 @@ class Walker {
     scan_.findings.push_back(std::move(finding));
   }
 
+  void given_twice(const std::string& path, std::string_view name,
+                   const Element& grammar) {
+    report(path, kJson, name,
+           " is given more than once in " + std::string(grammar.name) +
+               "; only the first is read. ");
+  }
+
   static std::string child_path(const std::string& parent,
                                 std::string_view name) {
     return parent.empty() ? std::string(name)
@@ -59,21 +67,28 @@ class Walker {
               const std::string& path, bool is_root) {
     if (object.type != JsonType::kObject) return;
     std::set<std::string_view> seen;
+    bool type_seen = false;
     for (const JsonValue* member = tree_.first_child(object);
          member != nullptr; member = tree_.next_sibling(*member)) {
       const std::string_view name = member->key;
       const std::string path_here = child_path(path, name);
-      if (is_root && name == "type") continue;
+      if (is_root && name == "type") {
+        // The first "type" names the kind; default reading ignores a
+        // second one, which strict reading refuses.
+        if (std::exchange(type_seen, true)) given_twice(path_here, name, grammar);
+        continue;
+      }
       const Element* element = check::find_child(grammar, name);
       if (element == nullptr) {
-        report(path_here, kJson, name,
+        // A name that is not one of ours is quoted with its control
+        // characters escaped, so the problem stays on one line.
+        const std::string quoted = escape_controls(name);
+        report(child_path(path, quoted), kJson, quoted,
                " is not a member of " + std::string(grammar.name) + ". ");
         continue;
       }
       if (!seen.insert(element->name).second) {
-        report(path_here, kJson, name,
-               " is given more than once in " + std::string(grammar.name) +
-                   "; only the first is read. ");
+        given_twice(path_here, name, grammar);
         continue;
       }
       scan_.places.push_back(

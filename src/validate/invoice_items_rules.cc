@@ -1,6 +1,10 @@
 // The rules and the derived amounts of an InvoiceItems document.
 
+#include <cmath>
 #include <string>
+#include <utility>
+
+#include "error/error.h"
 
 #include "model/invoice_items.h"
 #include "validate/collect.h"
@@ -23,8 +27,25 @@ int check_line(const InvoiceLine& line) {
     return rc;
   if (int rc = check_not_null("UnitPriceTaxAmount", line.UnitPriceTaxAmount))
     return rc;
-  return check_unit_interval("ClassifiedTaxCategory",
-                             line.ClassifiedTaxCategory);
+  if (int rc = check_unit_interval("ClassifiedTaxCategory",
+                                   line.ClassifiedTaxCategory))
+    return rc;
+  // The amounts that complete_invoice_items() derives must be numbers:
+  // products of large amounts can pass the largest double.
+  const double exclusive = *line.UnitPriceTaxExclusiveAmount;
+  const double tax = *line.UnitPriceTaxAmount;
+  const double quantity = *line.InvoicedQuantity;
+  const double inclusive = exclusive + tax;
+  const std::pair<double, const char*> derived[] = {
+      {inclusive, "UnitPriceTaxInclusiveAmount"},
+      {exclusive * quantity, "LineTaxExclusiveAmount"},
+      {inclusive * quantity, "LineTaxInclusiveAmount"},
+      {tax * quantity, "LineTaxAmount"}};
+  for (const auto& [value, name] : derived) {
+    if (!std::isfinite(value))
+      return set_error_detail(ErrorCode::kInvalidValue, name, kNotFinite);
+  }
+  return 0;
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // The rules and the derived amounts of an Invoice document.
 
+#include <cmath>
+#include <utility>
+
+#include "error/error.h"
 #include "model/invoice.h"
 #include "validate/collect.h"
 #include "validate/derived_amount.h"
@@ -149,6 +153,82 @@ Amounts complete_summary(TaxCategorySummary& summary) {
   return a;
 }
 
+// The amounts that complete_invoice() derives, computed as doubles, in its
+// order: the name of the first that is not a finite number, or null. Sums
+// and quotients of large amounts can pass the largest double.
+const char* overflowing_amount(const Invoice& invoice) {
+  if (!invoice.TaxCategorySummaries) return nullptr;
+  struct Nine {
+    double exclusive = 0, inclusive = 0, tax = 0, claimed_exclusive = 0,
+           claimed_inclusive = 0, claimed_tax = 0, difference_exclusive = 0,
+           difference_inclusive = 0, difference_tax = 0;
+    // The first derived amount that is not finite, by its element name.
+    const char* first_infinite() const {
+      const std::pair<double, const char*> named[] = {
+          {inclusive, "TaxInclusiveAmount"},
+          {claimed_inclusive, "AlreadyClaimedTaxInclusiveAmount"},
+          {difference_exclusive, "DifferenceTaxExclusiveAmount"},
+          {difference_inclusive, "DifferenceTaxInclusiveAmount"},
+          {difference_tax, "DifferenceTaxAmount"},
+          {exclusive, "TaxExclusiveAmount"},
+          {tax, "TaxAmount"},
+          {claimed_exclusive, "AlreadyClaimedTaxExclusiveAmount"},
+          {claimed_tax, "AlreadyClaimedTaxAmount"}};
+      for (const auto& [value, name] : named) {
+        if (!std::isfinite(value)) return name;
+      }
+      return nullptr;
+    }
+  } totals;
+  for (const auto& summary : *invoice.TaxCategorySummaries) {
+    if (!summary) continue;
+    Nine a;
+    a.exclusive = decimal_or_zero(summary->TaxExclusiveAmount);
+    a.tax = decimal_or_zero(summary->TaxAmount);
+    a.claimed_exclusive =
+        decimal_or_zero(summary->AlreadyClaimedTaxExclusiveAmount);
+    a.claimed_tax = decimal_or_zero(summary->AlreadyClaimedTaxAmount);
+    a.inclusive = a.exclusive + a.tax;
+    a.claimed_inclusive = a.claimed_exclusive + a.claimed_tax;
+    a.difference_exclusive = a.exclusive - a.claimed_exclusive;
+    a.difference_inclusive = a.inclusive - a.claimed_inclusive;
+    a.difference_tax = a.tax - a.claimed_tax;
+    if (const char* name = a.first_infinite()) return name;
+    totals.exclusive += a.exclusive;
+    totals.inclusive += a.inclusive;
+    totals.tax += a.tax;
+    totals.claimed_exclusive += a.claimed_exclusive;
+    totals.claimed_inclusive += a.claimed_inclusive;
+    totals.claimed_tax += a.claimed_tax;
+    totals.difference_exclusive += a.difference_exclusive;
+    totals.difference_inclusive += a.difference_inclusive;
+    totals.difference_tax += a.difference_tax;
+  }
+  if (!invoice.MonetarySummary) return nullptr;
+  if (const char* name = totals.first_infinite()) return name;
+  const MonetarySummary& money = *invoice.MonetarySummary;
+  if (!std::isfinite(totals.difference_inclusive -
+                     decimal_or_zero(money.PaidDepositsAmount) +
+                     decimal_or_zero(money.PayableRoundingAmount)))
+    return "PayableAmount";
+  if (!invoice.SingleInvoiceLine) return nullptr;
+  const double quantity =
+      decimal_or_zero(invoice.SingleInvoiceLine->InvoicedQuantity);
+  if (quantity == 0.0) return nullptr;
+  if (!std::isfinite(totals.exclusive / quantity))
+    return "UnitPriceTaxExclusiveAmount";
+  if (!std::isfinite(totals.inclusive / quantity))
+    return "UnitPriceTaxInclusiveAmount";
+  if (!std::isfinite(totals.tax / quantity)) return "UnitPriceTaxAmount";
+  return nullptr;
+}
+
+int check_derived_amounts(const Invoice& invoice) {
+  if (const char* name = overflowing_amount(invoice))
+    return set_error_detail(ErrorCode::kInvalidValue, name, kNotFinite);
+  return 0;
+}
+
 }  // namespace
 
 int validate_invoice(const Invoice& invoice) {
@@ -164,9 +244,11 @@ int validate_invoice(const Invoice& invoice) {
   if (int rc = check_summaries(invoice.TaxCategorySummaries)) return rc;
   if (int rc = check_monetary_summary(invoice.MonetarySummary)) return rc;
   if (invoice.PaymentMeans) {
-    return check_bits("PaymentMeans", invoice.PaymentMeans, kPaymentMeansBits);
+    if (int rc = check_bits("PaymentMeans", invoice.PaymentMeans,
+                            kPaymentMeansBits))
+      return rc;
   }
-  return 0;
+  return check_derived_amounts(invoice);
 }
 
 void complete_invoice(Invoice& invoice) {
@@ -234,6 +316,7 @@ void collect_invoice_failures(const Invoice& invoice,
   if (invoice.PaymentMeans &&
       check_bits("PaymentMeans", invoice.PaymentMeans, kPaymentMeansBits))
     report("");
+  if (check_derived_amounts(invoice)) report("");
 }
 
 }  // namespace zarnex::validate

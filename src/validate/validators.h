@@ -36,6 +36,11 @@ inline constexpr std::string_view kInvalidCurrencyCode =
 inline constexpr std::string_view kOutsideUnitInterval =
     " is invalid, value must be between 0 and 1 inclusive. ";
 inline constexpr std::string_view kListEmpty = " list cannot be empty. ";
+/// An amount that the decoder would derive (a sum, product or quotient of
+/// the document's amounts) that is not a finite number.
+inline constexpr std::string_view kNotFinite =
+    " would not be a finite number: the amounts it is computed from are too "
+    "large. ";
 inline constexpr std::string_view kListHasNull =
     " list cannot contain NULL value. ";
 inline constexpr std::string_view kChoiceConflict =

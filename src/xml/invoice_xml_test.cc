@@ -321,9 +321,12 @@ TEST_F(InvoiceXmlTest, EmptyRecordsAreReadButNotWritten) {
   ASSERT_NE(invoice.MonetarySummary, nullptr);
   EXPECT_EQ(invoice.MonetarySummary->PayableAmount, std::nullopt);
   EXPECT_EQ(invoice.PaymentMeans, 0);
+  // The empty records are left out; PaymentMeans, present with no name
+  // ("cheque" is none), is written as a blank, which reads back alike.
   EXPECT_EQ(Write(invoice),
             Written("Invoice", "Invoice",
-                    "<SupplierParty><PartyName>S</PartyName></SupplierParty>"));
+                    "<SupplierParty><PartyName>S</PartyName></SupplierParty>"
+                    "<PaymentMeans> </PaymentMeans>"));
 }
 
 TEST_F(InvoiceXmlTest, PaymentMeansAreWrittenInTableOrder) {

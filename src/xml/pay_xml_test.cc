@@ -232,7 +232,12 @@ TEST_F(PayXmlTest, EmptyRecordsAndListsAreReadButNotWritten) {
   EXPECT_EQ(p.StandingOrderExt->Day, std::nullopt);
   ASSERT_NE(p.DirectDebitExt, nullptr);
   EXPECT_EQ(p.PaymentOptions, 0);
-  EXPECT_EQ(Write(*pay), Written("Pay", "Pay", ""));
+  // The empty records and lists are left out; the flag set, present with no
+  // name, is written as it was read.
+  EXPECT_EQ(Write(*pay),
+            Written("Pay", "Pay",
+                    "<Payments><Payment><PaymentOptions> </PaymentOptions>"
+                    "</Payment></Payments>"));
 
   DocumentPtr empty = Read("<Pay><Payments/></Pay>");
   ASSERT_NE(empty, nullptr);

@@ -160,13 +160,18 @@ class Walker {
                       " holds elements where text belongs. ");
       }
     }
-    if (node->children == nullptr) return;  // absent, as in default reading
-    XmlCharPtr text(lib_.xmlNodeListGetString(node->doc, node->children, 1));
-    if (text == nullptr || *text == '\0') return;
+    // Bounded as default reading bounds it: a text that it refuses (too
+    // long, entities beyond the budget, an external entity) is left to the
+    // default reading, which runs next and refuses it with its own error.
+    ElementText text;
+    if (xml_element_text(node, element.name, text) != 0) return;
+    if (text.chars == nullptr || *text.chars == '\0') return;  // absent
     // The amounts are added up later from these texts (check/sums.h).
     if (!scan_.places.empty() && scan_.places.back().path == path)
-      scan_.places.back().text = as_chars(text.get());
-    if (auto problem = check::check_value(element, as_chars(text.get())))
+      scan_.places.back().text = text.chars;
+    // Only strict reading judges values.
+    if (!strict_) return;
+    if (auto problem = check::check_value(element, text.chars))
       report(node, path, problem->code, element.name,
              std::move(problem->detail));
   }
@@ -188,6 +193,7 @@ int scan_xml(std::string_view text, bool strict, check::Scan& scan) {
     return set_error_detail_owned(ErrorCode::kXml, "Cannot load libxml2:",
                                   why + ". ");
   ErrorHandlerScope handlers(*lib);
+  xml_begin_document();
   XmlDocPtr doc;
   if (text.size() <= static_cast<std::size_t>(INT_MAX)) {
     doc.reset(lib->xmlReadMemory(text.data(), static_cast<int>(text.size()),

@@ -105,12 +105,21 @@ void gather_structured_message(void* /*context*/, xmlErrorPtr error) {
 // The size of an element's text before it is built, counted the way
 // xmlNodeListGetString() builds it: the text of text and CDATA nodes, and
 // for an entity reference the text of the entity's own node list. Counting
-// stops as soon as a limit is passed, so an entity bomb costs little.
+// stops as soon as a limit is passed, so an entity bomb costs little, and at
+// a reference to an external entity, which is never loaded, or to one that
+// the document does not declare.
 struct TextMeasure {
   std::size_t bytes_left = kMaxTextBytes;
   std::size_t parts_left = kMaxTextParts;
   std::size_t expanded = 0;  // bytes that come from entity references
+  const xmlChar* unread = nullptr;  // an entity whose text is not read
+  bool undeclared = false;         // ... because it is not declared
 };
+
+bool is_external(const xmlEntity& entity) {
+  return entity.etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY ||
+         entity.etype == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY;
+}
 
 bool measure_text(const xmlDoc* doc, const xmlNode* list, bool in_entity,
                   TextMeasure& measure) {
@@ -123,11 +132,15 @@ bool measure_text(const xmlDoc* doc, const xmlNode* list, bool in_entity,
     } else if (node->type == XML_ENTITY_REF_NODE) {
       const xmlEntity* entity =
           loaded_libxml2().xmlGetDocEntity(doc, node->name);
-      if (entity != nullptr) {
-        if (!measure_text(doc, entity->children, true, measure)) return false;
-        continue;
+      if (entity == nullptr || is_external(*entity)) {
+        // Its text would be dropped: an external entity is never loaded,
+        // and one declared only in an external DTD is not known.
+        measure.unread = node->name;
+        measure.undeclared = entity == nullptr;
+        return false;
       }
-      content = node->content;
+      if (!measure_text(doc, entity->children, true, measure)) return false;
+      continue;
     } else {
       continue;
     }
@@ -139,36 +152,53 @@ bool measure_text(const xmlDoc* doc, const xmlNode* list, bool in_entity,
   return true;
 }
 
-// An element's text: borrowed from the tree when the element holds a single
-// text node (the usual case), otherwise built by libxml2.
-struct ElementText {
-  const char* chars = nullptr;  // null when there is no text
-  XmlCharPtr built;
-};
+}  // namespace
+
+void xml_begin_document() { g_entity_bytes_left = kMaxEntityBytes; }
+
+int xml_element_text(const xmlNode* element, std::string_view name,
+                     ElementText& text) {
+  text = ElementText{};
+  if (element->children == nullptr) return 0;
+  TextMeasure measure;
+  if (!measure_text(element->doc, element->children, false, measure)) {
+    if (measure.unread != nullptr) {
+      return set_error_detail_owned(
+          ErrorCode::kXml, name,
+          std::string(measure.undeclared ? " refers to the entity '"
+                                         : " refers to the external entity '") +
+              as_chars(measure.unread) +
+              (measure.undeclared
+                   ? "', which the document does not declare. "
+                   : "', which is not read: give its text in the document. "));
+    }
+    return set_error_detail(ErrorCode::kXml, name, kTextTooLong);
+  }
+  if (measure.expanded > g_entity_bytes_left)
+    return set_error_detail(ErrorCode::kXml, name, kEntitiesTooLong);
+  g_entity_bytes_left -= measure.expanded;
+  const xmlNode* first = element->children;
+  if (first->next == nullptr && (first->type == XML_TEXT_NODE ||
+                                 first->type == XML_CDATA_SECTION_NODE)) {
+    text.chars = as_chars(first->content);
+  } else {
+    text.built.reset(
+        loaded_libxml2().xmlNodeListGetString(element->doc, first, 1));
+    text.chars = as_chars(text.built.get());
+  }
+  if (text.chars != nullptr && text.chars[0] == '\0') text.chars = nullptr;
+  return 0;
+}
+
+namespace {
 
 // The text of the child named @a name, with entity references replaced.
 // @a text stays empty when the child is missing or has no text.
 int read_child_text(const xmlNode* parent, const char* name,
                     ElementText& text) {
   const xmlNode* child = xml_find_child(parent, name);
-  if (child == nullptr || child->children == nullptr) return 0;
-  TextMeasure measure;
-  if (!measure_text(child->doc, child->children, false, measure))
-    return set_error_detail(ErrorCode::kXml, name, kTextTooLong);
-  if (measure.expanded > g_entity_bytes_left)
-    return set_error_detail(ErrorCode::kXml, name, kEntitiesTooLong);
-  g_entity_bytes_left -= measure.expanded;
-  const xmlNode* first = child->children;
-  if (first->next == nullptr && (first->type == XML_TEXT_NODE ||
-                                 first->type == XML_CDATA_SECTION_NODE)) {
-    text.chars = as_chars(first->content);
-  } else {
-    text.built.reset(
-        loaded_libxml2().xmlNodeListGetString(child->doc, first, 1));
-    text.chars = as_chars(text.built.get());
-  }
-  if (text.chars != nullptr && text.chars[0] == '\0') text.chars = nullptr;
-  return 0;
+  if (child == nullptr) return 0;
+  return xml_element_text(child, name, text);
 }
 
 // The position of the first entry of @a names equal to @a word, or -1.
@@ -222,6 +252,9 @@ int xml_read_decimal(const xmlNode* parent, const char* name,
   // Not-a-number and infinities are refused like malformed numbers.
   if (code::parse_decimal(text.chars, &value) != code::kNumberOk)
     return set_error_detail(ErrorCode::kXml, name, kInvalidDecimal);
+  if (!code::decimal_text_kept(text.chars, value))
+    return set_error_detail(ErrorCode::kInvalidValue, name,
+                            code::kDigitsNotKept);
   set_decimal(out, value);
   return 0;
 }
@@ -385,7 +418,7 @@ int document_from_xml(std::string_view text, DocumentPtr* out) {
   // Ends after the tree is released (doc is declared after it), on every
   // path: the host's handlers are back before the caller sees the result.
   ErrorHandlerScope handlers(*lib);
-  g_entity_bytes_left = kMaxEntityBytes;
+  xml_begin_document();
   g_fatal_error = false;
 
   XmlDocPtr doc;

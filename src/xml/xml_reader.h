@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "model/value.h"
@@ -43,6 +44,25 @@ inline constexpr char kTextTooLong[] =
     "expansion.";
 inline constexpr char kEntitiesTooLong[] =
     "Entity references of the document expand to more than 1048576 bytes.";
+
+/// An element's text: borrowed from the tree when the element holds a single
+/// text node (the usual case), otherwise built by libxml2.
+struct ElementText {
+  const char* chars = nullptr;  // null when there is no text
+  XmlCharPtr built;
+};
+
+/// Starts the entity budget (kMaxEntityBytes) of a new document.
+void xml_begin_document();
+
+/// The text of @a element itself, bounded as above; an entity reference is
+/// replaced only after its expansion has been measured, and a reference to
+/// an external entity, or to one that the document does not declare, fails
+/// (ERROR_XML naming the entity): such an entity is never loaded. A failure records ERROR_XML with @a name, which must
+/// stay alive (a static text), as subject. @a text.chars stays null when
+/// the element has no text.
+int xml_element_text(const xmlNode* element, std::string_view name,
+                     ElementText& text);
 
 /// The first element child of @a parent named @a name, or null.
 const xmlNode* xml_find_child(const xmlNode* parent, const char* name);

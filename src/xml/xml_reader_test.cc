@@ -504,22 +504,21 @@ TEST_F(XmlReaderTest, ExternalEntitiesAreNeverLoaded) {
                               file.uri() + "\"><!ENTITY % p SYSTEM \"" +
                               file.uri() + "\">%p;]>";
 
-  DocumentPtr document = Read(
+  // A reference to it is refused, naming the entity, rather than dropped.
+  std::string text = ReadError(
       doctype + "<Pay><InvoiceID>a&x;b</InvoiceID><Payments><Payment>"
                 "<PaymentNote>&x;</PaymentNote></Payment></Payments></Pay>");
-  ASSERT_NE(document, nullptr);
-  EXPECT_EQ(document->InvoiceID, "ab");
-  const auto& pay = static_cast<const Pay&>(*document);
-  ASSERT_EQ(count(pay.Payments), 1u);
-  EXPECT_EQ(pay.Payments->get(0)->PaymentNote, std::nullopt);
-
+  EXPECT_EQ(text,
+            "ERROR_XML: InvoiceID refers to the external entity 'x', which is "
+            "not read: give its text in the document. ");
   // Neither an element error nor a parse error shows the file.
-  std::string text = ReadError(
+  text = ReadError(
       doctype + "<Pay><Payments><Payment><Amount>&x;a</Amount></Payment>"
                 "</Payments></Pay>");
   EXPECT_EQ(text,
-            "ERROR_XML: Amount Invalid decimal format. Use dot '.' as a "
-            "decimal mark.");
+            "ERROR_XML: Amount refers to the external entity 'x', which is "
+            "not read: give its text in the document. ");
+  EXPECT_EQ(text.find(kSecret), std::string::npos) << text;
   text = ReadError(doctype + "<Pay>&x;<Pay>");
   EXPECT_EQ(text.find(kSecret), std::string::npos) << text;
   EXPECT_EQ(text.rfind("ERROR_XML: Getting root element error\n", 0), 0u);
@@ -574,14 +573,16 @@ TEST_F(XmlReaderTest, NoNetworkAccessIsAttempted) {
   ASSERT_NE(listener.port(), 0);
   const std::string base =
       "http://127.0.0.1:" + std::to_string(listener.port()) + "/";
-  DocumentPtr document = Read(
+  const std::string text = ReadError(
       "<!DOCTYPE Pay SYSTEM \"" + base + "pay.dtd\" [<!ENTITY x SYSTEM \"" +
       base + "x\"><!ENTITY % p SYSTEM \"" + base +
       "p\">%p;]><Pay xmlns:xi=\"http://www.w3.org/2001/XInclude\">"
       "<InvoiceID>a&x;</InvoiceID><xi:include href=\"" +
       base + "i.xml\"/></Pay>");
-  ASSERT_NE(document, nullptr);
-  EXPECT_EQ(document->InvoiceID, "a");
+  // The reference is refused (its entity is never loaded).
+  EXPECT_EQ(text.rfind("ERROR_XML: InvoiceID refers to the external entity 'x'", 0),
+            0u)
+      << text;
   // A client that had connected would have waited for the listener to
   // accept and close, so the count is final once the parse is over.
   EXPECT_EQ(listener.connections(), 0);

@@ -528,7 +528,6 @@ void xml_write_flags(XmlOut& out, const ElementTags& name,
                      const IntValue& value, NameTable names) {
   if (!value) return;
   const auto bits = static_cast<std::uint32_t>(*value);
-  const std::size_t start = out.size();
   xml_append_tag(out, name);
   const std::size_t content = out.size();
   for (std::size_t i = 0; i < names.size() && i < 32; ++i) {
@@ -536,10 +535,9 @@ void xml_write_flags(XmlOut& out, const ElementTags& name,
     if (out.size() != content) out.append(' ');
     out.append(names[i]);
   }
-  if (out.size() == content) {
-    out.truncate(start);
-    return;
-  }
+  // A set that is present with no name set is one blank, which reads back
+  // as such a set (an empty element would read back as absent).
+  if (out.size() == content) out.append(' ');
   xml_append_tag(out, name, /*end=*/true);
 }
 

@@ -166,7 +166,8 @@ void xml_write_code(XmlOut& out, const ElementTags& name,
                     NameTable codes);
 
 /// The names of the set bits from bit 0 upward, joined by single blanks;
-/// bits beyond the table are ignored.
+/// bits beyond the table are ignored. A present set without names is
+/// written as one blank, <Name> </Name>, which reads back as such a set.
 void xml_write_flags(XmlOut& out, const ElementTags& name,
                      const IntValue& value, NameTable names);
 

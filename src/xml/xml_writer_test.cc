@@ -172,9 +172,13 @@ TEST_F(XmlWriterTest, FlagsListTheSetBitsInTableOrder) {
   xml_write_flags(out, "O"_tag, 2 | 8 | 16, kOptions);  // bits past the table drop
   EXPECT_EQ(out.view(), "<O>standingorder</O>");
   out.clear();
+  // A present set without names is one blank, which reads back as such a
+  // set; an absent one is left out.
   xml_write_flags(out, "O"_tag, 0, kOptions);
   xml_write_flags(out, "O"_tag, 8, kOptions);
   xml_write_flags(out, "O"_tag, INT32_MIN, kOptions);
+  EXPECT_EQ(out.view(), "<O> </O><O> </O><O> </O>");
+  out.clear();
   xml_write_flags(out, "O"_tag, std::nullopt, kOptions);
   EXPECT_EQ(out.view(), "");
   xml_write_flags(out, "O"_tag, -1, kOptions);
