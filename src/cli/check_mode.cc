@@ -83,7 +83,9 @@ int run_check(const Options& options, const Streams& streams) {
         problem.status = refused.status;
         problem.error_name = error_name(refused.status);
         problem.message = refused.text.substr(problem.error_name.size() + 2);
-        add(CheckResult{{problem}}, prefix);
+        CheckResult result;
+        result.problems.push_back(std::move(problem));
+        add(result, prefix);
         continue;
       }
       if (!options.paths) {
