@@ -257,6 +257,9 @@ TEST_F(FileOptions, FilesNamedTwiceAreRefusedBeforeAnything) {
        "--qr '" + missing},
       {{"-e", "-l", "--output=" + missing, "--qr=" + missing}, "--output '" + missing,
        "--qr '" + missing},
+      // The picture a scan reads is an input too.
+      {{"--scan=" + F, "--output=" + hard.string()}, "--scan '" + F,
+       "--output '" + hard.string()},
   };
   for (const Case& c : cases) {
     ToolResult run = run_tool(c.args, xml);

@@ -70,6 +70,7 @@ std::optional<StreamFailure> colliding_files(const Options& options) {
     files.push_back({option, path, identify(path)});
   };
   add("--input", options.input_path, true);
+  add("--scan", options.scan_path, true);
   add("--output", options.output_path, true);
   add("--report", options.report_path, false);
   add("--qr", options.qr.path, false);

@@ -21,11 +21,11 @@ struct Options;
 /// that does not.
 bool same_file(const std::string& a, const std::string& b);
 
-/// The first two of --input, --output, --report and --qr (a file in single
-/// mode, a folder in bulk mode) that name the same file, as an ERROR_STREAM
+/// The first two of --input, --scan, --output, --report and --qr (a file in
+/// single mode, a folder in bulk mode) that name the same file, as an ERROR_STREAM
 /// failure: "--output 'out.txt' and --report 'out.txt' name the same file.
-/// "; nothing when all differ. "-" for --input or --output, the standard
-/// stream, names no file.
+/// "; nothing when all differ. "-" for --input, --scan or --output, the
+/// standard stream, names no file.
 std::optional<StreamFailure> colliding_files(const Options& options);
 
 }  // namespace zarnex::cli
