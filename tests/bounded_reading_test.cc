@@ -111,39 +111,17 @@ TEST(BoundedReading, CheckTimeIsLinearInFailingItems) {
 }
 
 TEST(BoundedReading, CheckAnswersEachLineBeforeTheNextArrives) {
-  signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  for (int fd : {in[0], in[1], out[0], out[1]})
-    posix_spawn_file_actions_addclose(&actions, fd);
-  std::string binary = tool_binary();
-  std::string check = "--check", lines = "-l";
-  char* argv[] = {binary.data(), check.data(), lines.data(), nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, nullptr), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
+  Coprocess tool({"--check", "-l"});
   for (int i = 1; i <= 3; ++i) {
-    const std::string line = "<Pay>\n";  // one problem per line
-    ASSERT_EQ(write(in[1], line.data(), line.size()),
-              static_cast<ssize_t>(line.size()));
-    const std::string answer = read_line_within_10s(out[0]);
+    tool.write_line("<Pay>");  // one problem per line
+    const std::string answer = read_line_within_10s(tool.from());
     EXPECT_EQ(answer.rfind(std::to_string(i) + ": (document)", 0), 0u)
         << i << ": " << answer;
   }
-  close(in[1]);
-  const std::string count = read_line_within_10s(out[0]);
-  EXPECT_EQ(count, "3 problems\n");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(out[0]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+  // The count comes once the input has ended.
+  tool.close_input();
+  EXPECT_EQ(read_line_within_10s(tool.from()), "3 problems\n");
+  EXPECT_EQ(tool.finish(), 9);
 }
 
 TEST(BoundedReading, LongLinesAreProblemsAlikeInSingleAndBulkCheck) {

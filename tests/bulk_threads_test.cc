@@ -129,49 +129,6 @@ TEST(BulkThreads, SymbolFoldersHoldTheSameFiles) {
   run_shell("rm -rf " + std::string(base), &removed);
 }
 
-// A running tool whose standard input and output are pipes of the test
-// (and, optionally, standard error a given descriptor).
-struct Coprocess {
-  explicit Coprocess(std::vector<std::string> args, int err_fd = -1) {
-    signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-    for (int fd : {in[0], in[1], out[0], out[1]})
-      posix_spawn_file_actions_addclose(&actions, fd);
-    std::string binary = tool_binary();
-    std::vector<char*> argv{binary.data()};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), nullptr), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    to = in[1];
-    from = out[0];
-  }
-  void write_line(const std::string& line) {
-    const std::string text = line + "\n";
-    EXPECT_EQ(write(to, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  // Closes the input and returns the exit status.
-  int finish() {
-    close(to);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(from);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  pid_t pid = 0;
-  int to = -1;
-  int from = -1;
-};
-
 std::string FirstCode() {
   return SplitLines(run_tool({"-e"}, read_source_file("examples/invoice.xml")).out)[0];
 }
@@ -193,7 +150,7 @@ TEST(BulkThreads, AnswersEachLineBeforeTheNextArrives) {
         tool.write_line(code);
       }
       for (int a = 0; a < answers; ++a) {
-        std::string answer = read_line_within_10s(tool.from);
+        std::string answer = read_line_within_10s(tool.from());
         EXPECT_EQ(answer.rfind("<?xml", 0), 0u)
             << threads << " " << i << "." << a << ": " << answer;
       }
@@ -337,7 +294,7 @@ TEST(BulkProgress, DrawnOnATerminalOnly) {
     const std::string line = i == 6 ? "NOT-A-CODE" : code;
     input += line + "\n";
     tool.write_line(line);
-    if (i != 6) read_line_within_10s(tool.from);
+    if (i != 6) read_line_within_10s(tool.from());
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }
   EXPECT_EQ(tool.finish(), 0);

@@ -499,38 +499,16 @@ TEST(BulkMode, HostileLinesDoNotStopTheRun) {
 }
 
 TEST(BulkMode, AnswersEachLineBeforeTheNextArrives) {
-  signal(SIGPIPE, SIG_IGN);
   std::string code = EncodeSequence(kPaySequence);
-  int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  for (int fd : {in[0], in[1], out[0], out[1]})
-    posix_spawn_file_actions_addclose(&actions, fd);
-  std::string binary = tool_binary();
-  std::string decode = "-d", lines = "-l";
-  char* argv[] = {binary.data(), decode.data(), lines.data(), nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, nullptr), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
+  Coprocess tool({"-d", "-l"});
   // Like a caller that keeps the tool running as a coprocess: each answer
   // must come while the input stays open.
   for (int i = 0; i < 3; ++i) {
-    std::string line = code + "\n";
-    ASSERT_EQ(write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    std::string answer = read_line_within_10s(out[0]);
+    tool.write_line(code);
+    std::string answer = read_line_within_10s(tool.from());
     EXPECT_EQ(answer.rfind("<?xml", 0), 0u) << i << ": " << answer;
   }
-  close(in[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(out[0]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(tool.finish(), 0);
 }
 
 TEST(BulkMode, TenThousandLinesInOrder) {

@@ -167,6 +167,58 @@ std::string read_source_file(const std::string& relative_path) {
   return read_file(std::string(ZARNEX_SOURCE_DIR) + "/" + relative_path);
 }
 
+Coprocess::Coprocess(std::vector<std::string> args, int err_fd) {
+  signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  for (int fd : {in[0], in[1], out[0], out[1]})
+    posix_spawn_file_actions_addclose(&actions, fd);
+  std::string binary = tool_binary();
+  std::vector<char*> argv{binary.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int spawned =
+      posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), nullptr);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  to_ = in[1];
+  from_ = out[0];
+  if (spawned != 0) {
+    pid_ = 0;
+    throw std::runtime_error("cannot start " + binary);
+  }
+}
+
+Coprocess::~Coprocess() {
+  if (pid_ != 0) finish();
+}
+
+void Coprocess::write_line(const std::string& line) {
+  const std::string text = line + "\n";
+  if (write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    throw std::runtime_error("cannot write to the tool");
+}
+
+void Coprocess::close_input() {
+  if (to_ >= 0) close(to_);
+  to_ = -1;
+}
+
+int Coprocess::finish() {
+  close_input();
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = 0;
+  close(from_);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string run_shell(const std::string& command, int* status) {
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");

@@ -1,6 +1,8 @@
 #ifndef ZARNEX_TESTS_TOOL_RUNNER_H_
 #define ZARNEX_TESTS_TOOL_RUNNER_H_
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,6 +49,32 @@ std::vector<std::string> folder_names(const std::string& folder);
 /// Reads from @a fd until a newline arrives or 10 seconds pass (a tool
 /// that answers each line before the next arrives, seen from its reader).
 std::string read_line_within_10s(int fd);
+
+/// A running tool whose standard input and output are pipes of the test
+/// (and, optionally, standard error a given descriptor): a caller that
+/// keeps the tool running and waits for each answer before the next line.
+class Coprocess {
+ public:
+  explicit Coprocess(std::vector<std::string> args, int err_fd = -1);
+  ~Coprocess();  // finishes the run when the test has not
+  Coprocess(const Coprocess&) = delete;
+  Coprocess& operator=(const Coprocess&) = delete;
+
+  /// Writes @a line and a newline to the tool's standard input.
+  void write_line(const std::string& line);
+  /// Closes the tool's input, so that it can write what comes at the end.
+  void close_input();
+  /// Closes the tool's input, waits for its end and returns its exit
+  /// status, or -1 when it did not exit.
+  int finish();
+  /// The read end of the tool's standard output.
+  int from() const { return from_; }
+
+ private:
+  pid_t pid_ = 0;
+  int to_ = -1;
+  int from_ = -1;
+};
 
 /// Runs a shell command, returning its standard output (for xmllint and
 /// other outside tools). Sets @a status to the command's exit status.
