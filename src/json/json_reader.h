@@ -31,8 +31,8 @@
 #include <utility>
 #include <vector>
 
-#include "json/name_table.h"
 #include "model/value.h"
+#include "model/vocabulary.h"
 
 namespace zarnex::json {
 

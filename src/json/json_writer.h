@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "base/text_buffer.h"
-#include "json/name_table.h"
 #include "model/value.h"
+#include "model/vocabulary.h"
 
 namespace zarnex::json {
 

@@ -25,8 +25,8 @@
 #include <utility>
 
 #include "model/value.h"
+#include "model/vocabulary.h"
 #include "xml/libxml.h"
-#include "xml/name_table.h"
 
 namespace zarnex::xml {
 

@@ -19,7 +19,7 @@
 
 #include "base/text_buffer.h"
 #include "model/value.h"
-#include "xml/name_table.h"
+#include "model/vocabulary.h"
 
 namespace zarnex::xml {
 
