@@ -25,7 +25,7 @@
 #include "model/pay.h"
 #include "validate/document_rules.h"
 #include "xml/xml.h"
-#include "xml/xml_text.h"
+#include "base/xml_text.h"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::fuzzing {
@@ -64,7 +64,7 @@ inline std::string check_recorded(std::string_view operation, int status) {
 // Whether @a text is one that XML 1.0 can carry. The writer refuses string
 // values that are not, so every XML text it writes must be one.
 inline bool xml_carries(std::string_view text) {
-  return xml::first_unwritable(text) == std::string_view::npos;
+  return first_unwritable(text) == std::string_view::npos;
 }
 
 // Whether the document holds a flag set (PaymentOptions, Month, PaymentMeans)

@@ -10,7 +10,7 @@ iso_3166-1.json) and the python3-stdnum package (stdnum/iban.dat, the IBAN
 registry with the BBAN structure of each country; the IBAN length is the
 BBAN length plus four). Each file starts with comment lines ('#') naming its
 source, the package version and the date it was made; CMake compiles the
-other lines into the library (src/validate/code_tables.cc.in).
+other lines into the library (src/tables/code_tables.cc.in).
 
 Run from the repository root: scripts/make-tables.py
 """

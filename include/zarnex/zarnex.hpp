@@ -64,6 +64,14 @@ ZARNEX_API std::string error_text(int status, std::string_view subject,
 /// own use it too.
 ZARNEX_API std::string escaped_text(std::string_view text);
 
+/// The length in bytes of the UTF-8 character that @a text starts with: 1
+/// to 4 for the well-formed, shortest sequence of a Unicode scalar value
+/// (not a surrogate, at most U+10FFFF), 0 when the text is empty or does
+/// not start with one. The library reads and writes texts by the same
+/// rule; front-ends that write texts of their own as JSON (with the bytes
+/// that are not UTF-8 replaced) use it to tell them apart.
+ZARNEX_API std::size_t utf8_length(std::string_view text);
+
 /// The outcome of one call: status 0 and the output, or a non-zero error
 /// code with its one-line error text ("ERROR_CHECKSUM: Checksum mismatch.  ").
 /// The codes are those the command-line tool exits with. On failure the

@@ -8,6 +8,8 @@
 #include "api/failure.h"
 #include "api/sequence_prefix.h"
 #include "base/format_text.h"
+#include "base/utf8.h"
+#include "base/xml_text.h"
 #include "code/envelope.h"
 #include "code/field_sequence.h"
 #include "error/error.h"
@@ -15,7 +17,6 @@
 #include "model/document.h"
 #include "validate/document_rules.h"
 #include "xml/xml.h"
-#include "xml/xml_text.h"
 
 namespace zarnex {
 
@@ -108,12 +109,12 @@ int document_from_json(std::string_view text, DocumentPtr* document) {
 // first NUL, as the fields are split.
 int check_field_texts(std::string_view fields) {
   fields = fields.substr(0, fields.find('\0'));
-  std::size_t bad = xml::first_unwritable(fields);
+  std::size_t bad = first_unwritable(fields);
   if (bad == std::string_view::npos) return 0;
   auto before = fields.substr(0, bad);
   std::size_t field = 1 + std::count(before.begin(), before.end(), '\t');
   std::string detail = " ";
-  detail.append(std::to_string(field)).append(xml::kNotXmlText);
+  detail.append(std::to_string(field)).append(kNotXmlText);
   return set_error_detail_owned(ErrorCode::kInvalidValue, "Field",
                                 std::move(detail));
 }
@@ -378,6 +379,10 @@ HeaderResult decode_header(std::string_view code_text) {
 }
 
 std::string escaped_text(std::string_view text) { return escape_controls(text); }
+
+std::size_t utf8_length(std::string_view text) {
+  return text.empty() ? 0 : decode_utf8(text, 0).length;
+}
 
 const char* version() { return ZARNEX_VERSION; }
 

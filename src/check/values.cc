@@ -6,7 +6,7 @@
 #include "base/format_text.h"
 #include "base/number.h"
 #include "error/error.h"
-#include "validate/code_tables.h"
+#include "tables/code_tables.h"
 
 namespace zarnex::check {
 namespace {
@@ -44,7 +44,7 @@ std::optional<ValueProblem> check_iban(std::string_view iban) {
       return ValueProblem{kInvalidValue,
                           " may hold only upper-case letters and digits. "};
   }
-  const int length = validate::iban_length(iban.substr(0, 2));
+  const int length = tables::iban_length(iban.substr(0, 2));
   if (length == 0)
     return ValueProblem{kInvalidValue,
                         " names a country without IBANs in the IBAN "
@@ -121,7 +121,7 @@ bool is_bic(std::string_view text) {
   for (std::size_t i = 0; i < 4; ++i) {
     if (!is_upper(text[i])) return false;
   }
-  if (!validate::is_country_alpha2(text.substr(4, 2))) return false;
+  if (!tables::is_country_alpha2(text.substr(4, 2))) return false;
   for (std::size_t i = 6; i < text.size(); ++i) {
     if (!is_upper_alnum(text[i])) return false;
   }
@@ -185,12 +185,12 @@ std::optional<ValueProblem> check_value(const Element& element,
         return ValueProblem{kInvalidValue, " is not an ISO 9362 BIC. "};
       return std::nullopt;
     case Form::kCurrency:
-      if (!validate::is_currency_code(text))
+      if (!tables::is_currency_code(text))
         return ValueProblem{kInvalidValue,
                             " is not an active ISO 4217 currency code. "};
       return std::nullopt;
     case Form::kCountry:
-      if (!validate::is_country_alpha3(text))
+      if (!tables::is_country_alpha3(text))
         return ValueProblem{kInvalidValue,
                             " is not an ISO 3166-1 alpha-3 country code. "};
       return std::nullopt;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "validate/code_tables.h"
+#include "tables/code_tables.h"
 
 namespace zarnex::check {
 namespace {
@@ -118,22 +118,22 @@ TEST(StrictValues, FlagSets) {
 }
 
 TEST(CodeTables, Lookups) {
-  EXPECT_TRUE(validate::is_currency_code("EUR"));
-  EXPECT_TRUE(validate::is_currency_code("CZK"));
-  EXPECT_FALSE(validate::is_currency_code("EUX"));
-  EXPECT_FALSE(validate::is_currency_code("eur"));
-  EXPECT_FALSE(validate::is_currency_code(""));
-  EXPECT_TRUE(validate::is_country_alpha3("SVK"));
-  EXPECT_TRUE(validate::is_country_alpha3("ABW"));  // the first row
-  EXPECT_TRUE(validate::is_country_alpha3("ZWE"));  // the last row
-  EXPECT_FALSE(validate::is_country_alpha3("SK"));
-  EXPECT_FALSE(validate::is_country_alpha3("XYZ"));
-  EXPECT_TRUE(validate::is_country_alpha2("SK"));
-  EXPECT_FALSE(validate::is_country_alpha2("SVK"));
-  EXPECT_EQ(validate::iban_length("SK"), 24);
-  EXPECT_EQ(validate::iban_length("DE"), 22);
-  EXPECT_EQ(validate::iban_length("NO"), 15);
-  EXPECT_EQ(validate::iban_length("US"), 0);
+  EXPECT_TRUE(tables::is_currency_code("EUR"));
+  EXPECT_TRUE(tables::is_currency_code("CZK"));
+  EXPECT_FALSE(tables::is_currency_code("EUX"));
+  EXPECT_FALSE(tables::is_currency_code("eur"));
+  EXPECT_FALSE(tables::is_currency_code(""));
+  EXPECT_TRUE(tables::is_country_alpha3("SVK"));
+  EXPECT_TRUE(tables::is_country_alpha3("ABW"));  // the first row
+  EXPECT_TRUE(tables::is_country_alpha3("ZWE"));  // the last row
+  EXPECT_FALSE(tables::is_country_alpha3("SK"));
+  EXPECT_FALSE(tables::is_country_alpha3("XYZ"));
+  EXPECT_TRUE(tables::is_country_alpha2("SK"));
+  EXPECT_FALSE(tables::is_country_alpha2("SVK"));
+  EXPECT_EQ(tables::iban_length("SK"), 24);
+  EXPECT_EQ(tables::iban_length("DE"), 22);
+  EXPECT_EQ(tables::iban_length("NO"), 15);
+  EXPECT_EQ(tables::iban_length("US"), 0);
 }
 
 }  // namespace

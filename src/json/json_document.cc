@@ -51,37 +51,27 @@ int document_from_json(std::string_view text, DocumentPtr* out) {
 }
 
 int document_to_json(const Document& document, TextBuffer& out) {
-  const DocumentHeader& header = document.header;
-  std::string_view type_name;  // empty: no kind that can be written
+  // The same check, with the same messages, as the XML writer makes, so
+  // that a code fails alike in both forms.
+  if (int status = check_writable(document); status != 0) return status;
+  std::string_view type_name;
   const Pay* pay = nullptr;
   const Invoice* invoice = nullptr;
   const InvoiceItems* items = nullptr;
-  // The same checks, in the same order and with the same messages, as the
-  // XML writer makes, so that a code fails alike in both forms.
-  switch (header.type()) {
-    case static_cast<int>(DocumentType::kPay):
-      pay = dynamic_cast<const Pay*>(&document);
-      if (header.sub_kind() == 0 && pay != nullptr) type_name = "Pay";
+  switch (document.kind()) {
+    case DocumentType::kPay:
+      pay = static_cast<const Pay*>(&document);
+      type_name = "Pay";
       break;
-    case static_cast<int>(DocumentType::kInvoice):
-      if (static_cast<std::size_t>(header.sub_kind()) >=
-          std::size(kInvoiceTypeNames))
-        return set_error(ErrorCode::kXml, "Error wrong invoice document type");
-      invoice = dynamic_cast<const Invoice*>(&document);
-      if (invoice != nullptr) type_name = kInvoiceTypeNames[header.sub_kind()];
-      break;
-    case static_cast<int>(DocumentType::kInvoiceItems):
-      items = dynamic_cast<const InvoiceItems*>(&document);
-      if (header.sub_kind() == 0 && items != nullptr)
-        type_name = "InvoiceItems";
+    case DocumentType::kInvoice:
+      invoice = static_cast<const Invoice*>(&document);
+      type_name = kInvoiceTypeNames[document.header.sub_kind()];
       break;
     default:
+      items = static_cast<const InvoiceItems*>(&document);
+      type_name = "InvoiceItems";
       break;
   }
-  if (type_name.empty())
-    return set_error(ErrorCode::kXml, "Error in getting root and type");
-  if (header.version() != 0)
-    return set_error(ErrorCode::kXml, "Unsupported document version. ");
 
   const std::size_t start = out.size();
   JsonOut json(out);

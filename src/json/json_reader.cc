@@ -7,8 +7,8 @@
 
 #include "base/format_text.h"
 #include "base/number.h"
+#include "base/xml_text.h"
 #include "error/error.h"
-#include "xml/xml_text.h"
 
 namespace zarnex::json {
 namespace {
@@ -144,7 +144,7 @@ const JsonValue* find_text(JsonObject parent, const char* name, int& status) {
     return nullptr;
   }
   if (value->text.empty()) return nullptr;
-  if (xml::first_unwritable(value->text) != std::string_view::npos) {
+  if (first_unwritable(value->text) != std::string_view::npos) {
     status = set_error_detail(ErrorCode::kJson, name, kUnwritable);
     return nullptr;
   }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/number.h"
+#include "base/xml_text.h"
 #include "error/error.h"
-#include "xml/xml_text.h"
 
 namespace zarnex::json {
 namespace {
@@ -41,7 +41,7 @@ bool json_append_string(JsonOut& out, std::string_view text) {
       continue;
     }
     if (c >= 0x80) {
-      if (const std::size_t length = xml::character_length(text, i);
+      if (const std::size_t length = character_length(text, i);
           length != 0) {
         i += length;
         continue;
@@ -76,7 +76,7 @@ void json_write_string(JsonOut& out, const MemberKey& key,
     // Refused as the XML writer refuses it, so that both forms of a code
     // give the same answer.
     out.fail(set_error_detail(ErrorCode::kInvalidValue, key.name(),
-                              xml::kNotXmlText));
+                              kNotXmlText));
   }
 }
 

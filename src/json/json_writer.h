@@ -108,8 +108,8 @@ inline void json_append_key(JsonOut& out, const MemberKey& key) {
 /// Appends @a text as a JSON string: quoted, with the quotation mark and the
 /// backslash escaped and control characters as \u00XX. Bytes that are not
 /// UTF-8 are written as U+FFFD, so that the output stays valid JSON. Returns
-/// whether @a text is one that the XML form carries too (xml::
-/// character_length): false for control characters other than the tab,
+/// whether @a text is one that the XML form carries too
+/// (character_length() of base/xml_text.h): false for control characters other than the tab,
 /// line feed and carriage return, for bytes that are not UTF-8 and for the
 /// non-characters U+FFFE and U+FFFF.
 bool json_append_string(JsonOut& out, std::string_view text);

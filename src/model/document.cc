@@ -26,4 +26,17 @@ int check_header(const DocumentHeader& header) {
   return 0;
 }
 
+int check_writable(const Document& document) {
+  const DocumentHeader& header = document.header;
+  const int type = header.type();
+  if (type != static_cast<int>(DocumentType::kPay) &&
+      type != static_cast<int>(DocumentType::kInvoice) &&
+      type != static_cast<int>(DocumentType::kInvoiceItems))
+    return set_error(ErrorCode::kXml, "Error in getting root and type");
+  if (int status = check_header(header); status != 0) return status;
+  if (document.kind() != static_cast<DocumentType>(type))
+    return set_error(ErrorCode::kXml, "Error in getting root and type");
+  return 0;
+}
+
 }  // namespace zarnex

@@ -98,6 +98,16 @@ inline constexpr char kNoDocument[] = "Document cannot be null. ";
 /// refuses what it refuses.
 int check_header(const DocumentHeader& header);
 
+/// Whether the writers (XML and JSON) can write @a document: its header
+/// names a kind that can be written and the record is of that kind.
+/// Returns 0 or, checked in this order:
+///    9 "Error in getting root and type" for a type other than 0, 1 and 2
+///      (there is a document, only not one of a kind that has a root);
+///    check_header()'s faults for the sub-kind and the version;
+///    9 "Error in getting root and type" when the record is of another
+///      kind than its header names.
+int check_writable(const Document& document);
+
 }  // namespace zarnex
 
 #endif  // ZARNEX_MODEL_DOCUMENT_H_

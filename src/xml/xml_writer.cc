@@ -11,13 +11,13 @@
 
 #include "base/number.h"
 #include "base/simd.h"
+#include "base/xml_text.h"
 #include "error/error.h"
 #include "model/invoice.h"
 #include "model/invoice_items.h"
 #include "model/pay.h"
 #include "xml/kinds.h"
 #include "xml/xml.h"
-#include "xml/xml_text.h"
 #include "xml/xml_writer_simd.h"
 
 namespace zarnex::xml {
@@ -557,47 +557,32 @@ void xml_write_decimals(
 }
 
 int document_to_xml(const Document& document, TextBuffer& out) {
-  const DocumentHeader& header = document.header;
-  std::string_view end_tag;  // empty: no kind that can be written
+  // The header decides the kind: it must name one that can be written (as
+  // the decoder checks a code's header) and match the record it sits in.
+  if (int status = check_writable(document); status != 0) return status;
+  std::string_view end_tag;
   std::size_t start = 0;  // in document_starts()
   const Pay* pay = nullptr;
   const Invoice* invoice = nullptr;
   const InvoiceItems* items = nullptr;
-  // The header decides the kind: it must name one that can be written
-  // (check_header, as the decoder checks a code's header) and match the
-  // record it sits in, whose class kind() tells.
-  const int type = header.type();
-  if (type != static_cast<int>(DocumentType::kPay) &&
-      type != static_cast<int>(DocumentType::kInvoice) &&
-      type != static_cast<int>(DocumentType::kInvoiceItems))
-    return set_error(ErrorCode::kXml, "Error in getting root and type");
-  if (int status = check_header(header); status != 0) return status;
-  switch (type) {
-    case static_cast<int>(DocumentType::kPay):
-      if (document.kind() == DocumentType::kPay) {
-        pay = static_cast<const Pay*>(&document);
-        end_tag = "</Pay>";
-        start = kPayStart;
-      }
+  switch (document.kind()) {
+    case DocumentType::kPay:
+      pay = static_cast<const Pay*>(&document);
+      end_tag = "</Pay>";
+      start = kPayStart;
       break;
-    case static_cast<int>(DocumentType::kInvoice):
-      if (document.kind() == DocumentType::kInvoice) {
-        invoice = static_cast<const Invoice*>(&document);
-        end_tag = "</Invoice>";
-        start = kFirstInvoiceStart +
-                static_cast<std::size_t>(header.sub_kind());
-      }
+    case DocumentType::kInvoice:
+      invoice = static_cast<const Invoice*>(&document);
+      end_tag = "</Invoice>";
+      start = kFirstInvoiceStart +
+              static_cast<std::size_t>(document.header.sub_kind());
       break;
     default:
-      if (document.kind() == DocumentType::kInvoiceItems) {
-        items = static_cast<const InvoiceItems*>(&document);
-        end_tag = "</InvoiceItems>";
-        start = kInvoiceItemsStart;
-      }
+      items = static_cast<const InvoiceItems*>(&document);
+      end_tag = "</InvoiceItems>";
+      start = kInvoiceItemsStart;
       break;
   }
-  if (end_tag.empty())
-    return set_error(ErrorCode::kXml, "Error in getting root and type");
 
   XmlOut xml(out);
   xml.append(document_starts()[start]);

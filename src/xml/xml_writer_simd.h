@@ -37,7 +37,7 @@ std::size_t next_suspect_portable(std::string_view text, std::size_t from);
 
 /// Looks at every byte of @a text from @a from on that suspect_mask() marks
 /// (@a from is one of them, or the text's end): each must start a character
-/// that XML carries (xml_text.h's character_length()). Returns false at the
+/// that XML carries (base/xml_text.h's character_length()). Returns false at the
 /// first that does not. Otherwise returns true and sets @a first_special to
 /// the first special byte, or to the text's size when there is none.
 bool check_marked(std::string_view text, std::size_t from,

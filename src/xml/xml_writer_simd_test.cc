@@ -12,7 +12,7 @@
 #include "base/simd.h"
 #include "base/text_buffer.h"
 #include "error/error.h"
-#include "xml/xml_text.h"
+#include "base/xml_text.h"
 #include "xml/xml_writer.h"
 
 namespace zarnex::xml::scans {
@@ -208,7 +208,7 @@ TEST(XmlScans, CharacterCheckAgreesEverywhere) {
     std::size_t special = 0;
     const bool checked = check_marked(text, from, &special);
     ASSERT_EQ(checked, portable) << where;
-    // first_unwritable() of xml_text.h is the definition.
+    // first_unwritable() of base/xml_text.h is the definition.
     ASSERT_EQ(portable, first_unwritable(text) == std::string::npos) << where;
     if (!portable) return;
     ASSERT_EQ(special, portable_special) << where;

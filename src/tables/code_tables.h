@@ -1,13 +1,14 @@
-#ifndef ZARNEX_VALIDATE_CODE_TABLES_H_
-#define ZARNEX_VALIDATE_CODE_TABLES_H_
+#ifndef ZARNEX_TABLES_CODE_TABLES_H_
+#define ZARNEX_TABLES_CODE_TABLES_H_
 
 // Lookups in the code tables of data/ (made by scripts/make-tables.py from
 // the Debian iso-codes and python3-stdnum packages), compiled into the
-// library from the data files when it is built.
+// library from the data files when it is built. Below both the rules and
+// strict checking, which look codes up in them.
 
 #include <string_view>
 
-namespace zarnex::validate {
+namespace zarnex::tables {
 
 /// An active ISO 4217 currency code ("EUR").
 bool is_currency_code(std::string_view code);
@@ -22,6 +23,6 @@ bool is_country_alpha2(std::string_view code);
 /// for a country that has no IBAN.
 int iban_length(std::string_view alpha2);
 
-}  // namespace zarnex::validate
+}  // namespace zarnex::tables
 
-#endif  // ZARNEX_VALIDATE_CODE_TABLES_H_
+#endif  // ZARNEX_TABLES_CODE_TABLES_H_

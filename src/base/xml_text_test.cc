@@ -1,11 +1,11 @@
-#include "xml/xml_text.h"
+#include "base/xml_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-namespace zarnex::xml {
+namespace zarnex {
 namespace {
 
 constexpr std::size_t kFine = std::string_view::npos;
@@ -61,4 +61,4 @@ TEST(XmlText, LooksFromTheOffsetGiven) {
 }
 
 }  // namespace
-}  // namespace zarnex::xml
+}  // namespace zarnex

@@ -1,6 +1,6 @@
-#include "xml/xml_text.h"
+#include "base/xml_text.h"
 
-namespace zarnex::xml {
+namespace zarnex {
 
 std::size_t first_unwritable(std::string_view text, std::size_t from) {
   std::size_t i = from;
@@ -17,4 +17,4 @@ std::size_t first_unwritable(std::string_view text, std::size_t from) {
   return std::string_view::npos;
 }
 
-}  // namespace zarnex::xml
+}  // namespace zarnex
