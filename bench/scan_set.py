@@ -139,8 +139,8 @@ def main():
         s = size - 1
         d = amount * size
         corners = [(0, 0, d, d * 0.5), (s, 0, s - d, 0), (s, s, s, s), (0, s, d * 0.3, s - d * 0.4)]
-        spec = " ".join("%g,%g %g,%g" % c for c in corners)
-        return (t + ".png", ["-virtual-pixel", "white", "-distort", "Perspective", spec],
+        points = " ".join("%g,%g %g,%g" % c for c in corners)
+        return (t + ".png", ["-virtual-pixel", "white", "-distort", "Perspective", points],
                 "%g" % amount, m)
     distort("perspective", perspective)
 
