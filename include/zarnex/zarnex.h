@@ -1,12 +1,24 @@
 /* zarnex: XML (or JSON) payment orders, invoices and invoice lines to Zarnex
  * codes and back. The C interface of the library, for C programs and for other
- * languages' foreign-function interfaces.
+ * languages' foreign-function interfaces. It mirrors the C++ interface of
+ * zarnex/zarnex.hpp call for call; the documentation of each call is there.
  *
- * Each function returns 0 on success or the non-zero error code. On success
- * *output receives a new NUL-terminated text; on failure *error receives a
- * new NUL-terminated error text (either pointer may be NULL when the caller
- * does not want it). Texts handed out are released with zarnex_free().
- * Calls may run concurrently on different threads. */
+ * Every call takes its input as a pointer and a length, one options struct
+ * (NULL for the defaults) and a result the caller made with
+ * zarnex_result_new(), and returns the status: 0, or the non-zero error
+ * code, which the result then carries with its name, subject and message.
+ * A result is refilled by each call it is given to and owns every text it
+ * hands out: they stay valid until the next call that fills it or until
+ * zarnex_result_free(). No error is kept anywhere else.
+ *
+ * An allocation that fails gives ZARNEX_ERROR_NO_MEMORY; no call lets a C++
+ * exception out. A NULL input with a non-zero length, or a NULL result,
+ * gives ZARNEX_ERROR_NULL_POINTER.
+ *
+ * Threads: the calls taking a NULL context use the calling thread's own,
+ * made on its first call and released when the thread ends; any thread may
+ * make them at any time. A zarnex_context may be used by one thread at a
+ * time; a zarnex_result likewise. */
 #ifndef ZARNEX_ZARNEX_H_
 #define ZARNEX_ZARNEX_H_
 
@@ -22,9 +34,10 @@
 extern "C" {
 #endif
 
-/* The error codes: every function's status, and the command-line tool's
- * exit status. */
+/* The error codes: every call's status, and the command-line tool's exit
+ * status. */
 enum zarnex_error {
+  ZARNEX_ERROR_NO_MEMORY = -4,         /* memory ran out */
   ZARNEX_ERROR_IO = -3,                /* reserved */
   ZARNEX_ERROR_NULL_POINTER = -2,      /* a missing document, input or InvoiceID */
   ZARNEX_ERROR_ILLEGAL_ARGUMENT = -1,  /* reserved */
@@ -49,60 +62,112 @@ enum zarnex_error {
  * "ZARNEX_ERROR_UNKNOWN" for other codes): a static text, not to be freed. */
 ZARNEX_C_API const char* zarnex_error_name(int status);
 
-/* The subject of the last failed call on the calling thread: the field or
- * element its message is about ("IBAN"), or the whole sentence of a message
- * that names none; "" when no call has failed. The text stays valid until
- * the next call of this library on the same thread. */
-ZARNEX_C_API const char* zarnex_error_subject(void);
-
-/* XML document (length bytes) -> code; with_invoice_id non-zero gives
- * "InvoiceID<TAB>code". */
-ZARNEX_C_API int zarnex_encode_xml(const char* xml, size_t length, int with_invoice_id,
-                      char** output, char** error);
-
-/* JSON document (length bytes) -> code; with_invoice_id as above. */
-ZARNEX_C_API int zarnex_encode_json(const char* json, size_t length, int with_invoice_id,
-                       char** output, char** error);
-
-/* Field-sequence line (type digit, tab, sub-kind digit, tab, values) -> code. */
-ZARNEX_C_API int zarnex_encode_sequence(const char* line, size_t length, int with_invoice_id,
-                           char** output, char** error);
-
-/* Reads an XML document or a field-sequence line and checks it by the rules
- * of its kind without encoding it: 0, or the first rule it breaks. */
-ZARNEX_C_API int zarnex_validate_xml(const char* xml, size_t length, char** error);
-ZARNEX_C_API int zarnex_validate_sequence(const char* line, size_t length, char** error);
-
-/* Code -> one line of XML. */
-ZARNEX_C_API int zarnex_decode(const char* code, size_t length, char** output, char** error);
-
-/* Code -> one line of JSON. */
-ZARNEX_C_API int zarnex_decode_to_json(const char* code, size_t length, char** output,
-                          char** error);
-
-/* Code -> document type (0 Pay, 1 Invoice, 2 InvoiceItems), version and
- * sub-kind, without decompressing; any of the three pointers may be NULL.
- * Fails with the status and error text zarnex_decode() gives for the code's
- * header (too short, outside the alphabet, no payload length, or a type,
- * sub-kind or version that no document has). */
-ZARNEX_C_API int zarnex_decode_header(const char* code, size_t length, int* type,
-                         int* version, int* sub_kind, char** error);
-
-/* QR symbol of a code, made in memory. format: ZARNEX_QR_SVG or
- * ZARNEX_QR_PNG; level: 'L', 'M', 'Q' or 'H'; module_size 1 to 64 pixels per
- * module; margin 0 to 64 modules of quiet zone. On success *image receives
- * the image (SVG text, NUL-terminated, or PNG bytes, with a NUL after them)
- * and *image_size its length without that NUL; release it with
- * zarnex_free(). */
+/* Forms, QR formats and levels, severities: the values of the C++ enums. */
+enum { ZARNEX_FORM_XML = 0, ZARNEX_FORM_JSON = 1, ZARNEX_FORM_SEQUENCE = 2 };
 enum { ZARNEX_QR_SVG = 0, ZARNEX_QR_PNG = 1 };
-ZARNEX_C_API int zarnex_render_qr(const char* code, size_t length, int format,
-                                  char level, int module_size, int margin,
-                                  char** image, size_t* image_size, char** error);
+enum { ZARNEX_QR_L = 0, ZARNEX_QR_M = 1, ZARNEX_QR_Q = 2, ZARNEX_QR_H = 3 };
+enum { ZARNEX_PROBLEM = 0, ZARNEX_WARNING = 1 };
 
-/* Releases a text handed out by this library; NULL is ignored. */
-ZARNEX_C_API void zarnex_free(char* text);
+/* The options of every call, as zarnex::Options. A caller sets size to
+ * sizeof(zarnex_options) (zarnex_options_init does, with the defaults);
+ * members that a later version adds at the end are then read only from a
+ * caller that knows them, and take their defaults otherwise. */
+typedef struct zarnex_options {
+  size_t size;
+  int form;             /* ZARNEX_FORM_... */
+  int strict;           /* non-zero: strict reading */
+  int with_invoice_id;  /* non-zero: encode gives "InvoiceID<TAB>code" */
+  int qr_format;        /* ZARNEX_QR_SVG or ZARNEX_QR_PNG */
+  int qr_level;         /* ZARNEX_QR_L to ZARNEX_QR_H */
+  int qr_module_size;   /* 1 to 64 pixels per module */
+  int qr_margin;        /* 0 to 64 modules of quiet zone */
+} zarnex_options;
 
-/* The library's version, "1.0.10" (a static text, not to be freed). */
+/* Fills *options with the defaults (those of the command-line tool). */
+ZARNEX_C_API void zarnex_options_init(zarnex_options* options);
+
+/* One finding of a check, as zarnex::Finding. Its texts belong to the
+ * result it was read from. */
+typedef struct zarnex_finding {
+  const char* path;
+  int line;
+  int status;
+  const char* error_name;
+  const char* subject;
+  const char* message;
+  int severity;  /* ZARNEX_PROBLEM or ZARNEX_WARNING */
+} zarnex_finding;
+
+/* The result of a call, as zarnex::Result. */
+typedef struct zarnex_result zarnex_result;
+
+/* A new, empty result (status 0), or NULL when memory ran out. */
+ZARNEX_C_API zarnex_result* zarnex_result_new(void);
+/* Releases a result and every text it handed out; NULL is ignored. */
+ZARNEX_C_API void zarnex_result_free(zarnex_result* result);
+
+ZARNEX_C_API int zarnex_result_status(const zarnex_result* result);
+/* The output (code, document, image) and its length in bytes (which may
+ * be NULL); NUL-terminated, with the NUL not counted. "" on failure. */
+ZARNEX_C_API const char* zarnex_result_output(const zarnex_result* result,
+                                              size_t* length);
+/* The error text, name, subject and message; "" on success. */
+ZARNEX_C_API const char* zarnex_result_error(const zarnex_result* result);
+ZARNEX_C_API const char* zarnex_result_error_name(const zarnex_result* result);
+ZARNEX_C_API const char* zarnex_result_subject(const zarnex_result* result);
+ZARNEX_C_API const char* zarnex_result_message(const zarnex_result* result);
+/* The InvoiceID of the document read, or NULL when it has none. */
+ZARNEX_C_API const char* zarnex_result_invoice_id(const zarnex_result* result);
+/* The header read (any pointer may be NULL), and for a field-sequence
+ * prefix the position, as zarnex::Result. */
+ZARNEX_C_API void zarnex_result_header(const zarnex_result* result, int* type,
+                                       int* version, int* sub_kind);
+ZARNEX_C_API size_t zarnex_result_position(const zarnex_result* result);
+/* The findings of a check: their number, and the one at index (0 to
+ * count - 1) put into *finding; returns 0, or ZARNEX_ERROR_ILLEGAL_ARGUMENT
+ * for an index out of range. */
+ZARNEX_C_API size_t zarnex_result_finding_count(const zarnex_result* result);
+ZARNEX_C_API int zarnex_result_finding(const zarnex_result* result, size_t index,
+                                       zarnex_finding* finding);
+
+/* A context (zarnex::Context), or NULL when memory ran out. */
+typedef struct zarnex_context zarnex_context;
+ZARNEX_C_API zarnex_context* zarnex_context_new(void);
+ZARNEX_C_API void zarnex_context_free(zarnex_context* context);
+
+/* The calls. context may be NULL (the thread's own), options may be NULL
+ * (the defaults). */
+ZARNEX_C_API int zarnex_encode(zarnex_context* context, const char* document,
+                               size_t length, const zarnex_options* options,
+                               zarnex_result* result);
+ZARNEX_C_API int zarnex_decode(zarnex_context* context, const char* code,
+                               size_t length, const zarnex_options* options,
+                               zarnex_result* result);
+ZARNEX_C_API int zarnex_check(zarnex_context* context, const char* document,
+                              size_t length, const zarnex_options* options,
+                              zarnex_result* result);
+ZARNEX_C_API int zarnex_validate(zarnex_context* context, const char* document,
+                                 size_t length, const zarnex_options* options,
+                                 zarnex_result* result);
+ZARNEX_C_API int zarnex_header(zarnex_context* context, const char* input,
+                               size_t length, const zarnex_options* options,
+                               zarnex_result* result);
+ZARNEX_C_API int zarnex_render_qr(zarnex_context* context, const char* code,
+                                  size_t length, const zarnex_options* options,
+                                  zarnex_result* result);
+
+/* Two-step decoding (zarnex::UnpackedCode). */
+typedef struct zarnex_unpacked zarnex_unpacked;
+ZARNEX_C_API zarnex_unpacked* zarnex_unpacked_new(void);
+ZARNEX_C_API void zarnex_unpacked_free(zarnex_unpacked* unpacked);
+ZARNEX_C_API int zarnex_unpack(zarnex_context* context, const char* code,
+                               size_t length, zarnex_unpacked* unpacked);
+ZARNEX_C_API int zarnex_decode_unpacked(zarnex_context* context,
+                                        const zarnex_unpacked* unpacked,
+                                        const zarnex_options* options,
+                                        zarnex_result* result);
+
+/* The library's version, "2.0.0" (a static text, not to be freed). */
 ZARNEX_C_API const char* zarnex_version(void);
 
 #ifdef __cplusplus

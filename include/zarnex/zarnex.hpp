@@ -1,10 +1,12 @@
 // zarnex: XML (or JSON) payment orders, invoices and invoice lines to Zarnex
 // codes and back. The C++ interface of the library.
 //
-// Every function is independent of the others and keeps no state between
-// calls that a caller can see. Calls may run concurrently on different
-// threads: each thread has its own error state, parser message log and
-// compression streams.
+// Every call takes its input and one Options value and gives one Result.
+// No call keeps state between calls that a caller can see. The free
+// functions may be called from any thread at any time: each thread uses a
+// Context of its own (see Context), released when the thread ends. The
+// library reports every failure through the Result; it throws no exception
+// but std::bad_alloc when memory runs out.
 #ifndef ZARNEX_ZARNEX_HPP_
 #define ZARNEX_ZARNEX_HPP_
 
@@ -21,6 +23,8 @@ namespace zarnex {
 /// The error codes: the status of every call, and the exit status of the
 /// command-line tool. The C interface has the same values (ZARNEX_ERROR_...).
 enum class Error : int {
+  kNoMemory = -4,         // memory ran out (the C interface; C++ calls
+                          // throw std::bad_alloc instead)
   kIo = -3,               // reserved
   kNullPointer = -2,      // a missing document, input or InvoiceID
   kIllegalArgument = -1,  // reserved
@@ -72,191 +76,151 @@ ZARNEX_API std::string escaped_text(std::string_view text);
 /// that are not UTF-8 replaced) use it to tell them apart.
 ZARNEX_API std::size_t utf8_length(std::string_view text);
 
-/// The outcome of one call: status 0 and the output, or a non-zero error
-/// code with its one-line error text ("ERROR_CHECKSUM: Checksum mismatch.  ").
-/// The codes are those the command-line tool exits with. On failure the
-/// error is also given in parts: its name and its subject, the field or
-/// element the message is about ("IBAN" for "ERROR_INVALID_VALUE: IBAN cannot
-/// be NULL. "), or the whole sentence of a message that names none.
+/// How a call reads its input or writes its output.
+///   kXml:      an XML document (root Pay, Invoice or InvoiceItems); decode
+///              writes one line of XML.
+///   kJson:     a JSON document (docs/json.md: one object whose "type" names
+///              the kind, with the XML element names as member names); the
+///              same document gives the same code as in XML. decode writes
+///              one line of JSON holding the values decode writes as XML.
+///   kSequence: a field-sequence line: a type digit (0 Pay, 1 Invoice,
+///              2 InvoiceItems), a tab, a sub-kind digit, a tab and the
+///              document's values separated by tabs. Not a form decode
+///              writes.
+enum class Form { kXml = 0, kJson = 1, kSequence = 2 };
+
+/// QR symbols: the image format and the error-correction level.
+enum class QrFormat { kSvg = 0, kPng = 1 };
+enum class QrLevel { kL = 0, kM = 1, kQ = 2, kH = 3 };  // about 7, 15, 25, 30 %
+
+/// The largest module size and quiet zone render_qr accepts.
+inline constexpr int kMaxQrModuleSize = 64;
+inline constexpr int kMaxQrMargin = 64;
+
+/// The one options value of every call. Each call reads the members that
+/// concern it and ignores the rest, so one value can be kept for a whole
+/// run. The defaults are the command-line tool's.
+struct Options {
+  /// The form of the document read (encode, check, validate, header) or
+  /// written (decode: kXml or kJson).
+  Form form = Form::kXml;
+
+  /// How a document is read (encode, check, validate). The default reading
+  /// finds the elements it knows and skips the rest (an older tool reads
+  /// newer documents). Strict reading refuses what the default one skips
+  /// (elements of unknown names or outside the namespace
+  /// urn:zarnex:document:1, a second element of a name that does not
+  /// repeat, unknown words or separators other than a single blank in a
+  /// flag set, text where elements belong) and checks what the rules let
+  /// through: dates of the calendar, IBAN check digits (ISO 13616) and
+  /// length per country, the ISO 9362 form of a BIC, active ISO 4217
+  /// currency codes, ISO 3166-1 alpha-3 country codes, and decimals of at
+  /// most the eight places a code carries. A document that strict reading
+  /// accepts gives the same code as in default reading. Strict reading
+  /// applies to kXml and kJson; a field sequence is always read as it is.
+  bool strict = false;
+
+  /// encode: the output is the document's InvoiceID, a tab and the code,
+  /// instead of the code alone. A document without an InvoiceID, or with a
+  /// tab or line break in it, then fails.
+  bool with_invoice_id = false;
+
+  /// render_qr: the image and the symbol.
+  QrFormat qr_format = QrFormat::kPng;
+  QrLevel qr_level = QrLevel::kM;  // error-correction level
+  int qr_module_size = 4;          // pixels per module, 1 to kMaxQrModuleSize
+  int qr_margin = 4;               // white quiet zone in modules, 0 to kMaxQrMargin
+};
+
+/// The header of a code (or the prefix of a field-sequence line).
+struct Header {
+  int type = 0;      // 0 Pay, 1 Invoice, 2 InvoiceItems
+  int version = 0;   // 0 for every code this library writes
+  int sub_kind = 0;  // for invoices: 0 Invoice, 1 ProformaInvoice,
+                     // 2 CreditNote, 3 DebitNote, 4 AdvanceInvoice
+};
+
+/// One finding of a check: a problem (what encoding refuses) or a warning
+/// (what encoding accepts but a person should look at).
+enum class Severity { kProblem = 0, kWarning = 1 };
+
+struct Finding {
+  /// The element the finding is about, from below the root: in XML
+  /// "Payments/Payment[2]/Amount", in JSON "Payments[2].Amount"; repeated
+  /// elements counted from 1 in both. "(document)" for the document as a
+  /// whole (it is not XML or JSON, or too long for a code).
+  std::string path;
+  int line = 0;            // the XML line; 0 for JSON and when unknown
+  int status = 0;          // the error code; 0 for a warning
+  std::string error_name;  // "ERROR_INVALID_VALUE"; "warning" for a warning
+  std::string subject;     // the element name, or the message's sentence
+  std::string message;     // the error text without its name
+  Severity severity = Severity::kProblem;
+};
+
+/// The one result form of every call.
+///
+/// On success status is 0 and output holds what the call made (the code,
+/// the decoded document, the image's bytes; empty for check, validate and
+/// header). On failure status is the non-zero error code (the exit status
+/// of the command-line tool) and the error is given whole and in parts:
+///   error       "ERROR_INVALID_VALUE: IBAN cannot be NULL. "
+///   error_name  "ERROR_INVALID_VALUE"
+///   subject     "IBAN": the field or element the message is about, or the
+///               whole sentence of a message that names none
+///   message     "IBAN cannot be NULL. ": the error text without its name
+/// and output is empty.
+///
+/// A Result owns all its texts. The appending forms of the calls (those
+/// that take a TextBuffer) fill a Result the caller keeps from call to
+/// call: its texts are cleared and refilled, so that after the first few
+/// calls a result costs no allocation.
 struct Result {
   int status = 0;
   std::string output;
-  std::string error;       // the whole error text
-  std::string error_name;  // "ERROR_INVALID_VALUE"; empty on success
-  std::string subject;     // "IBAN"; empty on success
+  std::string error;
+  std::string error_name;
+  std::string subject;
+  std::string message;
+
+  /// encode and decode: whether the document read has an InvoiceID, and
+  /// its value. Set when the input was read into a document that has one,
+  /// also when a later step then failed (the rules, the length of the
+  /// code), so that a caller can list each document's outcome beside its
+  /// InvoiceID; clear when the input could not be read or has none.
+  bool has_invoice_id = false;
+  std::string invoice_id;
+
+  /// header, and every successful encode and decode: the document's type,
+  /// version and sub-kind.
+  Header header;
+
+  /// header with Form::kSequence: where the field sequence starts (4) on
+  /// success; on failure the first byte that could not be read as part of
+  /// the prefix, so that a caller can show the rest of the line.
+  std::size_t position = 0;
+
+  /// check: every finding, problems and warnings, in the order described
+  /// at check(). Empty for the other calls.
+  std::vector<Finding> findings;
 
   bool ok() const { return status == 0; }
   explicit operator bool() const { return ok(); }
   Error code() const { return static_cast<Error>(status); }
 };
 
-/// Encodes an XML document (root Pay, Invoice or InvoiceItems) into a code.
-/// With @a with_invoice_id the output is the document's InvoiceID, a tab and
-/// the code.
-ZARNEX_API Result encode_xml(std::string_view xml, bool with_invoice_id = false);
-
-/// Encodes a JSON document (docs/json.md: one object whose "type" names the
-/// kind, with the XML element names as member names) into a code. The same
-/// document gives the same code as in XML. With @a with_invoice_id the output
-/// is the document's InvoiceID, a tab and the code.
-ZARNEX_API Result encode_json(std::string_view json, bool with_invoice_id = false);
-
-/// Encodes a field-sequence line: a type digit (0 Pay, 1 Invoice,
-/// 2 InvoiceItems), a tab, a sub-kind digit, a tab and the document's values
-/// separated by tabs.
-ZARNEX_API Result encode_sequence(std::string_view line, bool with_invoice_id = false);
-
-/// How a document is read. The default reading finds the elements it knows
-/// and skips the rest (an older tool reads newer documents). Strict reading
-/// refuses what the default one skips (elements of unknown names or outside
-/// the namespace urn:zarnex:document:1, a second element of a name that does
-/// not repeat, unknown words or separators other than a single blank in a
-/// flag set, text where elements belong) and checks what the rules let
-/// through: dates of the calendar, IBAN check digits (ISO 13616) and length
-/// per country, the ISO 9362 form of a BIC, active ISO 4217 currency codes,
-/// ISO 3166-1 alpha-3 country codes, and decimals of at most the eight
-/// places a code carries. A document that strict reading accepts gives the
-/// same code as in default reading.
-struct ReadOptions {
-  bool strict = false;
-};
-
-/// encode_xml and encode_json with a choice of reading. Strict reading
-/// refuses the first problem it finds with ERROR_XML (ERROR_JSON for the
-/// structure of JSON) or ERROR_INVALID_VALUE, naming the element by its
-/// path from below the root and, for XML, its line: "ERROR_INVALID_VALUE:
-/// Payments/Payment[1]/BankAccounts/BankAccount[1]/IBAN (line 9): IBAN has
-/// wrong check digits (ISO 13616 modulo 97). ", subject the path.
-ZARNEX_API Result encode_xml(std::string_view xml, const ReadOptions& options,
-                             bool with_invoice_id = false);
-ZARNEX_API Result encode_json(std::string_view json, const ReadOptions& options,
-                              bool with_invoice_id = false);
-
-/// One problem of a checked document.
-struct Problem {
-  std::string path;        // "Payments/Payment[2]/Amount"; JSON:
-                           // "Payments[2].Amount"; items counted from 1
-  int line = 0;            // the XML line; 0 for JSON and when unknown
-  int status = 0;          // the error code
-  std::string error_name;  // "ERROR_INVALID_VALUE"
-  std::string subject;     // the element name, or the message's sentence
-  std::string message;     // the error text without its name
-};
-
-/// Every problem of a document, in this order: one that ends reading (the
-/// text is not XML or JSON, a value the default reader refuses), then, with
-/// strict reading, the findings of strict reading in document order, then
-/// the failing rules of the document's kind. Once a rule of a group of
-/// rules fails, the rest of that group (one payment's bank account, the
-/// supplier, ...) is not examined, since it relies on what failed.
-///
-/// Amounts of an invoice that do not add up (a tax amount against its rate
-/// times its base, line totals against quantity times unit price, totals
-/// against the sum of the tax summaries, the payable amount against its
-/// parts; a cent of rounding allowed per summary or line) are warnings:
-/// encoding does not refuse them, and they leave status() alone. Their
-/// status is 0 and their error_name "warning". With strict reading they are
-/// problems instead, ERROR_INVALID_VALUE, after every other problem.
-struct CheckResult {
-  std::vector<Problem> problems;
-  std::vector<Problem> warnings;
-  bool ok() const { return problems.empty(); }
-  explicit operator bool() const { return ok(); }
-  /// 0, or the first problem's code (what encoding would refuse with).
-  int status() const { return problems.empty() ? 0 : problems.front().status; }
-};
-
-/// Reads and validates a document without encoding it and reports every
-/// problem found.
-ZARNEX_API CheckResult check_xml(std::string_view xml,
-                                 const ReadOptions& options = {});
-ZARNEX_API CheckResult check_json(std::string_view json,
-                                  const ReadOptions& options = {});
-
-/// Reads an XML document and checks it by the rules of its kind without
-/// encoding it: status 0 with an empty output, or the first rule it breaks
-/// (the error encode_xml would give before it writes the code; the 550-byte
-/// limit of the code is not checked).
-ZARNEX_API Result validate_xml(std::string_view xml);
-
-/// The same for a field-sequence line.
-ZARNEX_API Result validate_sequence(std::string_view line);
-
-/// Decodes a code into one line of XML, with the amounts that the code does
-/// not carry computed again.
-ZARNEX_API Result decode(std::string_view code);
-
-/// Decodes a code into one line of JSON holding the values that decode()
-/// gives as XML, the computed amounts included.
-ZARNEX_API Result decode_to_json(std::string_view code);
-
-/// The same calls for callers that gather many results into one text: the
-/// output is appended to @a out. They return 0, or the failing status with
-/// nothing appended and, when @a failure is given, the Result of the failed
-/// call in it (its output empty). A bulk run keeps one
-/// buffer and one Result for all its documents, so a result costs no
-/// allocation or construction of its own.
-ZARNEX_API int encode_xml_into(std::string_view xml, TextBuffer& out,
-                               bool with_invoice_id = false,
-                               Result* failure = nullptr);
-ZARNEX_API int encode_json_into(std::string_view json, TextBuffer& out,
-                                bool with_invoice_id = false,
-                                Result* failure = nullptr);
-ZARNEX_API int encode_sequence_into(std::string_view line, TextBuffer& out,
-                                    bool with_invoice_id = false,
-                                    Result* failure = nullptr);
-ZARNEX_API int decode_into(std::string_view code, TextBuffer& out,
-                           Result* failure = nullptr);
-ZARNEX_API int decode_to_json_into(std::string_view code, TextBuffer& out,
-                                   Result* failure = nullptr);
-
-/// The InvoiceID of the document that a call read, for callers that list
-/// each document's outcome beside its input (the tool's --report). Filled
-/// by the calls below that take it: found, with the value, when the text was
-/// read into a document that has an InvoiceID, also when a later step then
-/// failed (validation, encoding); not found when the text could not be read
-/// or the document has none.
-struct DocumentId {
-  bool found = false;
-  std::string invoice_id;
-};
-
-/// The *_into calls that also give the document's InvoiceID in @a id (not
-/// null); otherwise as the calls above. The encoding calls with
-/// ReadOptions are encode_xml and encode_json with a choice of reading,
-/// appending; a document that strict reading refuses is not read, so it
-/// gives no InvoiceID.
-ZARNEX_API int encode_xml_into(std::string_view xml, TextBuffer& out,
-                               bool with_invoice_id, Result* failure,
-                               DocumentId* id);
-ZARNEX_API int encode_json_into(std::string_view json, TextBuffer& out,
-                                bool with_invoice_id, Result* failure,
-                                DocumentId* id);
-ZARNEX_API int encode_sequence_into(std::string_view line, TextBuffer& out,
-                                    bool with_invoice_id, Result* failure,
-                                    DocumentId* id);
-ZARNEX_API int decode_into(std::string_view code, TextBuffer& out,
-                           Result* failure, DocumentId* id);
-ZARNEX_API int decode_to_json_into(std::string_view code, TextBuffer& out,
-                                   Result* failure, DocumentId* id);
-ZARNEX_API int encode_xml_into(std::string_view xml, const ReadOptions& options,
-                               TextBuffer& out, bool with_invoice_id,
-                               Result* failure, DocumentId* id);
-ZARNEX_API int encode_json_into(std::string_view json, const ReadOptions& options,
-                                TextBuffer& out, bool with_invoice_id,
-                                Result* failure, DocumentId* id);
-
 /// Decoding in two steps, for callers that decode many codes in a row:
-/// unpack_code() takes a code apart up to its document's values (the
+/// Context::unpack() takes a code apart up to its document's values (the
 /// alphabet, the header's length field, the compressed stream and its
-/// checksum), and decode_unpacked_into() reads, checks and writes the
-/// document. Together they give exactly what decode_into() gives, its
+/// checksum), and Context::decode() of the UnpackedCode reads, checks and
+/// writes the document. Together they give exactly what decode() gives, its
 /// errors in the same order and with the same texts, whichever step finds
 /// them. A bulk run unpacks a block of codes before it writes any of them:
 /// the decompressor and the writer then each run many times in a row, which
 /// keeps their code in the processor's cache. An UnpackedCode holds one
 /// code's state and can be unpacked into again and again; one that was never
-/// unpacked into decodes as the empty code.
+/// unpacked into decodes as the empty code. It is not tied to the Context
+/// that unpacked it.
 class ZARNEX_API UnpackedCode {
  public:
   UnpackedCode();
@@ -266,100 +230,122 @@ class ZARNEX_API UnpackedCode {
   UnpackedCode(const UnpackedCode&) = delete;
   UnpackedCode& operator=(const UnpackedCode&) = delete;
 
- private:
   struct State;
-  friend ZARNEX_API int unpack_code(std::string_view code,
-                                    UnpackedCode& unpacked);
-  friend const State& unpacked_state(const UnpackedCode& unpacked);
+
+ private:
+  friend class Context;
   std::unique_ptr<State> state_;
 };
 
-/// The first step: returns 0, or the status decode_into() would fail with
-/// in this step (the error is kept for the second step, which reports it).
-ZARNEX_API int unpack_code(std::string_view code, UnpackedCode& unpacked);
+/// What the library reuses from call to call: the LZMA encoder and decoder,
+/// the arena that holds a document's records, and the buffers of the
+/// readers and writers. Making them costs more than a small document's
+/// whole encoding, so a caller that makes many calls keeps a Context.
+///
+/// A Context may be used by one thread at a time (it may pass from thread
+/// to thread between calls); two threads need two Contexts. Destroying it
+/// releases everything it holds. Its calls give exactly what the free
+/// functions of the same names give.
+///
+/// Every call comes in one form that returns a Result, and where bulk runs
+/// need it one that appends its output to a caller's TextBuffer and fills a
+/// caller's Result (whose output stays empty): it returns the status, and
+/// on failure appends nothing.
+class ZARNEX_API Context {
+ public:
+  Context();
+  ~Context();
+  Context(Context&&) noexcept;
+  Context& operator=(Context&&) noexcept;
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
 
-/// The second step, as decode_into() and decode_to_json_into().
-ZARNEX_API int decode_unpacked_into(const UnpackedCode& unpacked,
-                                    TextBuffer& out, Result* failure = nullptr,
-                                    DocumentId* id = nullptr);
-ZARNEX_API int decode_unpacked_to_json_into(const UnpackedCode& unpacked,
-                                            TextBuffer& out,
-                                            Result* failure = nullptr,
-                                            DocumentId* id = nullptr);
+  /// Encodes @a document, read in options.form (strictly with
+  /// options.strict), into a code; with options.with_invoice_id the output
+  /// is "InvoiceID<TAB>code". Fails with the first problem found, as the
+  /// command-line tool does: strict reading names the element by its path
+  /// and, for XML, its line ("ERROR_INVALID_VALUE: Payments/Payment[1]/
+  /// BankAccounts/BankAccount[1]/IBAN (line 9): IBAN has wrong check digits
+  /// (ISO 13616 modulo 97). ", subject the path).
+  Result encode(std::string_view document, const Options& options = {});
+  int encode(std::string_view document, const Options& options,
+             TextBuffer& out, Result& result);
 
-/// The header of a code, read without decompressing it.
-struct Header {
-  int type = 0;      // 0 Pay, 1 Invoice, 2 InvoiceItems
-  int version = 0;   // 0 for every code this library writes
-  int sub_kind = 0;  // for invoices: 0 Invoice, 1 ProformaInvoice,
-                     // 2 CreditNote, 3 DebitNote, 4 AdvanceInvoice
+  /// Decodes @a code into one line of XML or JSON (options.form), with the
+  /// amounts that the code does not carry computed again.
+  Result decode(std::string_view code, const Options& options = {});
+  int decode(std::string_view code, const Options& options, TextBuffer& out,
+             Result& result);
+
+  /// The two steps of decode (see UnpackedCode). unpack returns 0, or the
+  /// status decode would fail with in this step (the error is kept in
+  /// @a unpacked for the second step, which reports it).
+  int unpack(std::string_view code, UnpackedCode& unpacked);
+  int decode(const UnpackedCode& unpacked, const Options& options,
+             TextBuffer& out, Result& result);
+
+  /// Reads @a document (options.form, options.strict) and reports every
+  /// finding in result.findings, without encoding it: first the problems,
+  /// in document order of the elements they concern, then the warnings.
+  /// Problems: what reading refuses, a value that breaks a rule of its
+  /// kind (each rule that ties elements together is reported at the
+  /// element it finds wrong), and a document whose field sequence is
+  /// longer than a code holds. Warnings: what default reading drops or
+  /// changes (unknown flag words, unknown or repeated elements, decimals
+  /// rounded to eight places) and amounts of an invoice that do not add up
+  /// (with strict reading those are problems). status is 0 when there is
+  /// no problem, else the status encode gives for the same document; the
+  /// error fields are those of the first problem.
+  Result check(std::string_view document, const Options& options = {});
+
+  /// Reads @a document and checks it by the rules of its kind without
+  /// encoding it: status 0 with an empty output, or the first rule it
+  /// breaks (the error encode gives before it writes the code; the
+  /// 550-byte limit of the code is not checked).
+  Result validate(std::string_view document, const Options& options = {});
+
+  /// Reads the header of @a input without decompressing or reading the
+  /// document: of a code (options.form kXml or kJson), failing with the
+  /// status and text decode gives for the code's header (a code too short,
+  /// outside the alphabet or without its payload length, a type, sub-kind
+  /// or version that no document has; the reserved bits are not
+  /// examined); or of a field-sequence line (kSequence): a type digit 0 to
+  /// 2, a tab, a sub-kind digit 0 to 4 (other than 0 only for invoices)
+  /// and a tab, failing with ERROR_BAD_FORMAT as encode does, read up to
+  /// the line's first NUL. See Result::header and Result::position.
+  Result header(std::string_view input, const Options& options = {});
+
+  /// Renders @a code (a code, without an InvoiceID in front) as a QR symbol
+  /// in the alphanumeric mode, with options.qr_*: the output holds the SVG
+  /// text or the PNG file's bytes, what the tool's --qr writes. A text
+  /// outside the code's alphabet, too long for any symbol, or options out
+  /// of range give ERROR_QR (11).
+  Result render_qr(std::string_view code, const Options& options = {});
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
 };
 
-struct HeaderResult {
-  int status = 0;
-  Header header;
-  std::string error;
-  std::string error_name;
-  std::string subject;
+/// The same calls on the calling thread's own Context, made on its first
+/// call and released when the thread ends. Any thread may call them at any
+/// time.
+ZARNEX_API Result encode(std::string_view document, const Options& options = {});
+ZARNEX_API int encode(std::string_view document, const Options& options,
+                      TextBuffer& out, Result& result);
+ZARNEX_API Result decode(std::string_view code, const Options& options = {});
+ZARNEX_API int decode(std::string_view code, const Options& options,
+                      TextBuffer& out, Result& result);
+ZARNEX_API int unpack(std::string_view code, UnpackedCode& unpacked);
+ZARNEX_API int decode(const UnpackedCode& unpacked, const Options& options,
+                      TextBuffer& out, Result& result);
+ZARNEX_API Result check(std::string_view document, const Options& options = {});
+ZARNEX_API Result validate(std::string_view document, const Options& options = {});
+ZARNEX_API Result header(std::string_view input, const Options& options = {});
+ZARNEX_API Result render_qr(std::string_view code, const Options& options = {});
 
-  bool ok() const { return status == 0; }
-  explicit operator bool() const { return ok(); }
-};
-
-/// Reads the document type, version and sub-kind of a code without
-/// decompressing it. It fails with the status and error text that decode()
-/// gives for the code's header: for a code too short, outside the alphabet
-/// or without its payload length, and for a header whose type, sub-kind or
-/// version no document has (decode() reports that once the stream and its
-/// checksum have passed). The reserved bits are not examined.
-ZARNEX_API HeaderResult decode_header(std::string_view code);
-
-/// The prefix of a field-sequence line (see encode_sequence), read on its
-/// own: a type digit 0 to 2, a tab, a sub-kind digit 0 to 4 (other than 0
-/// only for invoices) and a tab. On success @a position is where the field
-/// sequence starts (4) and the header holds type and sub-kind; on failure
-/// (ERROR_BAD_FORMAT, the error encode_sequence gives for the line) it is
-/// the first byte that could not be read as part of the prefix, so that a
-/// caller can show the rest of the line. The line is read up to its first
-/// NUL, as encode_sequence reads it.
-struct SequencePrefix {
-  int status = 0;
-  Header header;
-  std::size_t position = 0;
-  std::string error;
-  std::string error_name;
-  std::string subject;
-
-  bool ok() const { return status == 0; }
-  explicit operator bool() const { return ok(); }
-};
-
-ZARNEX_API SequencePrefix read_sequence_prefix(std::string_view line);
-
-/// QR symbols of codes, made in memory, for callers that serve or print
-/// images instead of writing files. The symbol holds the code in the
-/// alphanumeric mode; the image is what the tool's --qr writes.
-enum class QrFormat { kSvg = 0, kPng = 1 };
-enum class QrLevel { kL = 0, kM = 1, kQ = 2, kH = 3 };  // about 7, 15, 25, 30 %
-
-struct QrOptions {
-  QrFormat format = QrFormat::kPng;
-  QrLevel level = QrLevel::kM;  // error-correction level
-  int module_size = 4;          // pixels per module, 1 to kMaxQrModuleSize
-  int margin = 4;               // white quiet zone in modules, 0 to kMaxQrMargin
-};
-
-/// The largest module size and quiet zone render_qr accepts.
-inline constexpr int kMaxQrModuleSize = 64;
-inline constexpr int kMaxQrMargin = 64;
-
-/// Renders @a code (a code, without an InvoiceID in front) as a QR symbol:
-/// on success the output holds the SVG text or the PNG file's bytes. A text
-/// that is not a code's alphabet, too long for any symbol, or options out
-/// of range give ERROR_QR (11).
-ZARNEX_API Result render_qr(std::string_view code, const QrOptions& options = {});
-
-/// The library's version, "1.0.10".
+/// The library's version, "2.0.0" (a static text).
 ZARNEX_API const char* version();
 
 }  // namespace zarnex
