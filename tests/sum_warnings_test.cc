@@ -88,10 +88,11 @@ TEST(SumWarnings, ExactAndACentOffGiveNone) {
     EXPECT_TRUE(result.ok()) << result.error;
     EXPECT_TRUE(result.findings.empty()) << result.findings.front().message;
   }
-  EXPECT_TRUE(check(items("2.3", "<LineTaxExclusiveAmount>30</LineTaxExclusiveAmount>"
-                                 "<LineTaxAmount>6.9</LineTaxAmount>"))
-                  .findings.empty());
-  EXPECT_TRUE(check(items("2.31")).findings.empty());
+  // The invoice lines lack FirstInvoiceLineID: a problem, but no warning.
+  EXPECT_TRUE(warnings(check(items("2.3", "<LineTaxExclusiveAmount>30</LineTaxExclusiveAmount>"
+                                          "<LineTaxAmount>6.9</LineTaxAmount>")))
+                  .empty());
+  EXPECT_TRUE(warnings(check(items("2.31"))).empty());
 }
 
 TEST(SumWarnings, AEuroOffIsNamedAtItsAmount) {
