@@ -61,23 +61,23 @@ class ReadBack : public ::testing::Test {
   // Decodes @a code to XML and to JSON, encodes both again and expects the
   // code; keeps the decoded XML for the schemas when @a lint.
   void expect_same_code(const std::string& code, bool lint = true) {
-    const Result xml = decode(code);
-    ASSERT_EQ(xml.status, 0) << code << ": " << xml.error;
-    const Result json = decode(code, {.form = Form::kJson});
-    ASSERT_EQ(json.status, 0) << code << ": " << json.error;
-    const Result from_xml = encode(xml.output);
-    EXPECT_EQ(from_xml.output, code) << xml.output << "\n" << from_xml.error;
-    const Result from_json = encode(json.output, {.form = Form::kJson});
-    EXPECT_EQ(from_json.output, code) << json.output << "\n" << from_json.error;
+    std::string xml;
+    for (const Form form : {Form::kXml, Form::kJson}) {
+      const Result document = decode(code, {.form = form});
+      ASSERT_EQ(document.status, 0) << code << ": " << document.error;
+      const Result again = encode(document.output, {.form = form});
+      EXPECT_EQ(again.output, code) << document.output << "\n" << again.error;
+      if (form == Form::kXml) xml = document.output;
+    }
     if (!lint) return;
     const std::string schema =
-        xml.output.find("?><Pay ") != std::string::npos ? "pay"
-        : xml.output.find("?><InvoiceItems ") != std::string::npos
+        xml.find("?><Pay ") != std::string::npos ? "pay"
+        : xml.find("?><InvoiceItems ") != std::string::npos
             ? "invoice-items"
             : "invoice";
     const fs::path dir = folder_.path() / schema;
     fs::create_directories(dir);
-    std::ofstream(dir / (std::to_string(++written_) + ".xml")) << xml.output;
+    std::ofstream(dir / (std::to_string(++written_) + ".xml")) << xml;
   }
 
   // Every decoded document so far against its schema, one xmllint process
