@@ -47,13 +47,15 @@ ScannedSymbol decoded(int page, const scanning::FoundSymbol& found, double scale
   symbol.is_code = !symbol.text.empty() && in_alphabet(symbol.text) &&
                    header(symbol.text).ok();
   if (symbol.is_code) {
-    symbol.document =
-        decode(symbol.text, {.form = options.json ? Form::kJson : Form::kXml});
+    Options decoding;
+    decoding.form = options.json ? Form::kJson : Form::kXml;
+    symbol.document = decode(symbol.text, decoding);
   } else {
     symbol.document.status = kScan;
     symbol.document.error = error_text(kScan, "The symbol holds no Zarnex code.");
     symbol.document.error_name = error_name(kScan);
     symbol.document.subject = "The symbol holds no Zarnex code.";
+    symbol.document.message = "The symbol holds no Zarnex code. ";
   }
   return symbol;
 }
