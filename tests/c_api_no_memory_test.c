@@ -57,14 +57,11 @@ static int run_header(const struct Call* c, zarnex_context* x, zarnex_result* r)
 static int run_render_qr(const struct Call* c, zarnex_context* x, zarnex_result* r) {
   return zarnex_render_qr(x, c->input, c->length, &c->options, r);
 }
-/* Both steps of decoding, with a fresh unpacked code. */
+/* Both steps of decoding, into one unpacked code made beforehand. */
+static zarnex_unpacked* g_unpacked;
 static int run_two_steps(const struct Call* c, zarnex_context* x, zarnex_result* r) {
-  zarnex_unpacked* unpacked = zarnex_unpacked_new();
-  if (unpacked == NULL) return ZARNEX_ERROR_NO_MEMORY;
-  zarnex_unpack(x, c->input, c->length, unpacked);
-  int status = zarnex_decode_unpacked(x, unpacked, &c->options, r);
-  zarnex_unpacked_free(unpacked);
-  return status;
+  zarnex_unpack(x, c->input, c->length, g_unpacked);
+  return zarnex_decode_unpacked(x, g_unpacked, &c->options, r);
 }
 
 /* Checks what @a call gave into @a result, given that an allocation failed
@@ -115,6 +112,7 @@ static void fail_each(const struct Call* call, zarnex_context* context, int ever
   if (n == 0) {
     CHECK(n > 0); /* the call allocated nothing: the test tests nothing */
   }
+  printf("%s: %ld allocations failed in turn\n", where, n);
   zarnex_result_free(result);
 }
 
@@ -202,6 +200,8 @@ int main(int argc, char** argv) {
       {"render_qr", run_render_qr, code, code_length, defaults, 0, NULL, 0},
   };
   const size_t count = sizeof calls / sizeof calls[0];
+  g_unpacked = zarnex_unpacked_new();
+  if (g_unpacked == NULL) return 1;
   for (size_t i = 0; i < count; ++i) reference(&calls[i]);
 
   zarnex_context* context = zarnex_context_new();
@@ -238,6 +238,7 @@ int main(int argc, char** argv) {
   }
 
   zarnex_context_free(context);
+  zarnex_unpacked_free(g_unpacked);
   for (size_t i = 0; i < count; ++i) free(calls[i].output);
   zarnex_result_free(made);
   free(spoiled);

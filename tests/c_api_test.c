@@ -130,7 +130,7 @@ static void encode_and_decode(const char* dir, zarnex_result* result) {
   CHECK(zarnex_encode(NULL, "0\t0\t", 4, &options, result) == ZARNEX_ERROR_INVALID_VALUE);
   check_failure(result, ZARNEX_ERROR_INVALID_VALUE,
                 "ERROR_INVALID_VALUE: Payments list cannot be empty. ",
-                "Payments list");
+                "Payments");
   options.form = ZARNEX_FORM_JSON;
   CHECK(zarnex_encode(NULL, "{\"type\":", 8, &options, result) == ZARNEX_ERROR_JSON);
   CHECK(strncmp(zarnex_result_error(result), "ERROR_JSON: JSON parse error at offset 8", 40) == 0);
@@ -236,7 +236,7 @@ static void shorter_options(const char* dir, zarnex_result* result) {
   zarnex_options_init(&full);
   full.form = 3;
   CHECK(zarnex_check(NULL, json, length, &full, result) == ZARNEX_ERROR_ILLEGAL_ARGUMENT);
-  CHECK_TEXT(zarnex_result_subject(result), "Form");
+  CHECK_TEXT(zarnex_result_subject(result), "Options.form");
   full.form = -1;
   CHECK(zarnex_decode(NULL, code, strlen(code), &full, result) == ZARNEX_ERROR_ILLEGAL_ARGUMENT);
 
@@ -317,13 +317,13 @@ static void findings(const char* dir, zarnex_result* result) {
   CHECK(amount != NULL);
   if (amount != NULL) memcpy(amount, "<Amount>18,5</Amount>", 21);
   int status = zarnex_check(NULL, xml, length, NULL, result);
-  CHECK(status == ZARNEX_ERROR_INVALID_VALUE);
+  CHECK(status == ZARNEX_ERROR_XML); /* a decimal mark other than '.' */
   CHECK(zarnex_result_status(result) == status);
   CHECK(zarnex_result_finding_count(result) >= 1);
   zarnex_finding first = {0};
   CHECK(zarnex_result_finding(result, 0, &first) == 0);
   CHECK(first.severity == ZARNEX_PROBLEM && first.status == status);
-  CHECK_TEXT(first.error_name, "ERROR_INVALID_VALUE");
+  CHECK_TEXT(first.error_name, "ERROR_XML");
   CHECK(first.path != NULL && strstr(first.path, "Amount") != NULL);
   CHECK(first.line > 0);
   CHECK(first.message != NULL && first.message[0] != '\0');

@@ -175,31 +175,23 @@ bool covers(const zarnex_options& options, std::size_t offset) {
 }
 
 // The C++ options of @a options (NULL for the defaults), or a failure of
-// @a r: a size below kLeastOptionsSize, or a form out of range when the call
-// reads one (@a reads_form).
+// @a r for a size below kLeastOptionsSize. The values are passed on as they
+// are: the C++ calls refuse a form or QR option out of range themselves.
 std::optional<zarnex::Options> read_options(const zarnex_options* options,
-                                            bool reads_form, zarnex_result& r) {
+                                            zarnex_result& r) {
   zarnex::Options cxx;
   if (options == nullptr) return cxx;
-  if (options->size < kLeastOptionsSize) {
+  const zarnex_options& o = *options;
+  if (o.size < kLeastOptionsSize) {
     fail(r, ZARNEX_ERROR_ILLEGAL_ARGUMENT, "Options",
          "size is smaller than the least a zarnex_options holds (size and "
          "form). ");
-    return std::nullopt;
-  }
-  const zarnex_options& o = *options;
-  if (reads_form && (o.form < ZARNEX_FORM_XML || o.form > ZARNEX_FORM_SEQUENCE)) {
-    fail(r, ZARNEX_ERROR_ILLEGAL_ARGUMENT, "Form",
-         std::to_string(o.form) + " is not ZARNEX_FORM_XML, ZARNEX_FORM_JSON "
-                                  "or ZARNEX_FORM_SEQUENCE. ");
     return std::nullopt;
   }
   cxx.form = static_cast<Form>(o.form);
   if (covers(o, offsetof(zarnex_options, strict))) cxx.strict = o.strict != 0;
   if (covers(o, offsetof(zarnex_options, with_invoice_id)))
     cxx.with_invoice_id = o.with_invoice_id != 0;
-  // The QR options are passed on as they are: render_qr refuses values out
-  // of range with ERROR_QR, as the C++ call does.
   if (covers(o, offsetof(zarnex_options, qr_format)))
     cxx.qr_format = static_cast<zarnex::QrFormat>(o.qr_format);
   if (covers(o, offsetof(zarnex_options, qr_level)))
@@ -260,14 +252,14 @@ constexpr std::string_view kInput = "Input";
 template <typename Call>
 int run(zarnex_context* context, const char* input, std::size_t length,
         std::string_view input_name, const zarnex_options* options,
-        bool reads_form, zarnex_result* result, Call&& call) noexcept {
+        zarnex_result* result, Call&& call) noexcept {
   if (result == nullptr) return ZARNEX_ERROR_NULL_POINTER;
   zarnex_result& r = *result;
   return guarded(r, [&]() -> int {
     if (input == nullptr && length != 0)
       return fail(r, ZARNEX_ERROR_NULL_POINTER, input_name, "cannot be NULL. ");
     const std::optional<zarnex::Options> cxx =
-        read_options(options, reads_form, r);
+        read_options(options, r);
     if (!cxx) return r.result.status;
     const std::string_view text =
         input == nullptr ? std::string_view() : std::string_view(input, length);
@@ -296,10 +288,7 @@ int end_buffer(zarnex_result& r, int status) {
 
 extern "C" {
 
-const char* zarnex_error_name(int status) {
-  if (status == ZARNEX_ERROR_NO_MEMORY) return kNoMemoryName;
-  return zarnex::error_name(status);
-}
+const char* zarnex_error_name(int status) { return zarnex::error_name(status); }
 
 void zarnex_options_init(zarnex_options* options) {
   if (options == nullptr) return;
@@ -416,7 +405,7 @@ void zarnex_context_free(zarnex_context* context) {
 
 int zarnex_encode(zarnex_context* context, const char* document, size_t length,
                   const zarnex_options* options, zarnex_result* result) {
-  return run(context, document, length, kDocument, options, true, result,
+  return run(context, document, length, kDocument, options, result,
              [](auto& target, std::string_view text,
                 const zarnex::Options& cxx, zarnex_result& r) {
                clear(r);
@@ -426,7 +415,7 @@ int zarnex_encode(zarnex_context* context, const char* document, size_t length,
 
 int zarnex_decode(zarnex_context* context, const char* code, size_t length,
                   const zarnex_options* options, zarnex_result* result) {
-  return run(context, code, length, kCode, options, true, result,
+  return run(context, code, length, kCode, options, result,
              [](auto& target, std::string_view text,
                 const zarnex::Options& cxx, zarnex_result& r) {
                clear(r);
@@ -436,7 +425,7 @@ int zarnex_decode(zarnex_context* context, const char* code, size_t length,
 
 int zarnex_check(zarnex_context* context, const char* document, size_t length,
                  const zarnex_options* options, zarnex_result* result) {
-  return run(context, document, length, kDocument, options, true, result,
+  return run(context, document, length, kDocument, options, result,
              [](auto& target, std::string_view text,
                 const zarnex::Options& cxx, zarnex_result& r) {
                return take(r, target.check(text, cxx));
@@ -446,7 +435,7 @@ int zarnex_check(zarnex_context* context, const char* document, size_t length,
 int zarnex_validate(zarnex_context* context, const char* document,
                     size_t length, const zarnex_options* options,
                     zarnex_result* result) {
-  return run(context, document, length, kDocument, options, true, result,
+  return run(context, document, length, kDocument, options, result,
              [](auto& target, std::string_view text,
                 const zarnex::Options& cxx, zarnex_result& r) {
                return take(r, target.validate(text, cxx));
@@ -455,7 +444,7 @@ int zarnex_validate(zarnex_context* context, const char* document,
 
 int zarnex_header(zarnex_context* context, const char* input, size_t length,
                   const zarnex_options* options, zarnex_result* result) {
-  return run(context, input, length, kInput, options, true, result,
+  return run(context, input, length, kInput, options, result,
              [](auto& target, std::string_view text,
                 const zarnex::Options& cxx, zarnex_result& r) {
                return take(r, target.header(text, cxx));
@@ -464,7 +453,7 @@ int zarnex_header(zarnex_context* context, const char* input, size_t length,
 
 int zarnex_render_qr(zarnex_context* context, const char* code, size_t length,
                      const zarnex_options* options, zarnex_result* result) {
-  return run(context, code, length, kCode, options, false, result,
+  return run(context, code, length, kCode, options, result,
              [](auto& target, std::string_view text,
                 const zarnex::Options& cxx, zarnex_result& r) {
                return take(r, target.render_qr(text, cxx));
@@ -530,7 +519,7 @@ int zarnex_decode_unpacked(zarnex_context* context,
         return fail(r, unpacked->refused, "Internal error:",
                     "unpacking failed. ");
     }
-    const std::optional<zarnex::Options> cxx = read_options(options, true, r);
+    const std::optional<zarnex::Options> cxx = read_options(options, r);
     if (!cxx) return r.result.status;
     return with_context(context, [&](auto& target) {
       clear(r);
