@@ -262,6 +262,9 @@ static void null_arguments(zarnex_result* result) {
   /* NULL with no length is the empty input, as "" is. */
   CHECK(zarnex_decode(NULL, NULL, 0, NULL, result) == zarnex_decode(NULL, "", 0, NULL, result));
   CHECK(zarnex_result_status(result) == ZARNEX_ERROR_UNKNOWN_DOCUMENT);
+  CHECK(zarnex_header(NULL, NULL, 0, NULL, result) == ZARNEX_ERROR_UNKNOWN_DOCUMENT);
+  CHECK(zarnex_encode(NULL, NULL, 0, NULL, result) == zarnex_encode(NULL, "", 0, NULL, result));
+  CHECK(zarnex_result_status(result) == ZARNEX_ERROR_XML);
 
   /* No result to fill. */
   CHECK(zarnex_encode(NULL, "<Pay/>", 6, NULL, NULL) == ZARNEX_ERROR_NULL_POINTER);

@@ -262,7 +262,7 @@ int run(zarnex_context* context, const char* input, std::size_t length,
         read_options(options, r);
     if (!cxx) return r.result.status;
     const std::string_view text =
-        input == nullptr ? std::string_view() : std::string_view(input, length);
+        input == nullptr ? std::string_view("", 0) : std::string_view(input, length);
     return with_context(context, [&](auto& target) {
       return call(target, text, *cxx, r);
     });
@@ -481,7 +481,7 @@ int zarnex_unpack(zarnex_context* context, const char* code, size_t length,
     return unpacked->refused;
   }
   const std::string_view text =
-      code == nullptr ? std::string_view() : std::string_view(code, length);
+      code == nullptr ? std::string_view("", 0) : std::string_view(code, length);
   try {
     return with_context(context, [&](auto& target) {
       return target.unpack(text, unpacked->code);
