@@ -58,7 +58,9 @@ void expect_same(const Result& cxx, int status, const zarnex_result* c) {
   EXPECT_EQ(zarnex_result_message(c), cxx.message);
   const char* id = zarnex_result_invoice_id(c);
   EXPECT_EQ(id != nullptr, cxx.has_invoice_id);
-  if (id != nullptr) EXPECT_EQ(id, cxx.invoice_id);
+  if (id != nullptr) {
+    EXPECT_EQ(id, cxx.invoice_id);
+  }
   int type = -1, version = -1, sub_kind = -1;
   zarnex_result_header(c, &type, &version, &sub_kind);
   EXPECT_EQ(type, cxx.header.type);
