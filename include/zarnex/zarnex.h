@@ -11,9 +11,13 @@
  * hands out: they stay valid until the next call that fills it or until
  * zarnex_result_free(). No error is kept anywhere else.
  *
- * An allocation that fails gives ZARNEX_ERROR_NO_MEMORY; no call lets a C++
- * exception out. A NULL input with a non-zero length, or a NULL result,
- * gives ZARNEX_ERROR_NULL_POINTER.
+ * An allocation that fails gives ZARNEX_ERROR_NO_MEMORY ("ERROR_NO_MEMORY:
+ * Out of memory. ", its texts set as far as memory allows), never status 0
+ * without the output; no call lets a C++ exception out (any other than
+ * memory running out would be a fault of the library: it gives
+ * ZARNEX_ERROR_ILLEGAL_ARGUMENT with the exception's text). A NULL input
+ * with a non-zero length, or a NULL result, gives
+ * ZARNEX_ERROR_NULL_POINTER; a NULL input of length 0 is the empty input.
  *
  * Threads: the calls taking a NULL context use the calling thread's own,
  * made on its first call and released when the thread ends; any thread may
@@ -82,7 +86,13 @@ enum { ZARNEX_PROBLEM = 0, ZARNEX_WARNING = 1 };
 /* The options of every call, as zarnex::Options. A caller sets size to
  * sizeof(zarnex_options) (zarnex_options_init does, with the defaults);
  * members that a later version adds at the end are then read only from a
- * caller that knows them, and take their defaults otherwise. */
+ * caller that knows them, and take their defaults otherwise. The calls read
+ * each member that size covers whole: a caller may also pass a struct of
+ * the first members only (at least size and form), the others taking their
+ * defaults, or a longer one, whose members past these are not read. A size
+ * that does not cover form (0 among them) gives
+ * ZARNEX_ERROR_ILLEGAL_ARGUMENT. Values out of range are refused as the C++
+ * calls refuse them. */
 typedef struct zarnex_options {
   size_t size;
   int form;             /* ZARNEX_FORM_... */
@@ -94,7 +104,10 @@ typedef struct zarnex_options {
   int qr_margin;        /* 0 to 64 modules of quiet zone */
 } zarnex_options;
 
-/* Fills *options with the defaults (those of the command-line tool). */
+/* Fills *options with the defaults (those of the command-line tool) and
+ * size. It writes the members above only, in every later version too, so
+ * that it never writes past the struct of a program built against this
+ * header; NULL is ignored. */
 ZARNEX_C_API void zarnex_options_init(zarnex_options* options);
 
 /* One finding of a check, as zarnex::Finding. Its texts belong to the
@@ -109,7 +122,8 @@ typedef struct zarnex_finding {
   int severity;  /* ZARNEX_PROBLEM or ZARNEX_WARNING */
 } zarnex_finding;
 
-/* The result of a call, as zarnex::Result. */
+/* The result of a call, as zarnex::Result. Its accessors read a NULL
+ * result as an empty one, but for the status: ZARNEX_ERROR_NULL_POINTER. */
 typedef struct zarnex_result zarnex_result;
 
 /* A new, empty result (status 0), or NULL when memory ran out. */
@@ -136,7 +150,8 @@ ZARNEX_C_API void zarnex_result_header(const zarnex_result* result, int* type,
 ZARNEX_C_API size_t zarnex_result_position(const zarnex_result* result);
 /* The findings of a check: their number, and the one at index (0 to
  * count - 1) put into *finding; returns 0, or ZARNEX_ERROR_ILLEGAL_ARGUMENT
- * for an index out of range. */
+ * for an index out of range and ZARNEX_ERROR_NULL_POINTER for a NULL result
+ * or finding (*finding is then left as it was). */
 ZARNEX_C_API size_t zarnex_result_finding_count(const zarnex_result* result);
 ZARNEX_C_API int zarnex_result_finding(const zarnex_result* result, size_t index,
                                        zarnex_finding* finding);
@@ -167,7 +182,10 @@ ZARNEX_C_API int zarnex_render_qr(zarnex_context* context, const char* code,
                                   size_t length, const zarnex_options* options,
                                   zarnex_result* result);
 
-/* Two-step decoding (zarnex::UnpackedCode). */
+/* Two-step decoding (zarnex::UnpackedCode). zarnex_unpack returns 0 or the
+ * status decoding fails with in this step; that error, and a NULL code with
+ * a length or memory that ran out, is kept in the unpacked code and given
+ * in full by zarnex_decode_unpacked, as zarnex_decode gives it. */
 typedef struct zarnex_unpacked zarnex_unpacked;
 ZARNEX_C_API zarnex_unpacked* zarnex_unpacked_new(void);
 ZARNEX_C_API void zarnex_unpacked_free(zarnex_unpacked* unpacked);

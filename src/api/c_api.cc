@@ -126,7 +126,7 @@ int fail_no_memory(zarnex_result& r) noexcept {
   try {
     result.error_name = kNoMemoryName;
     result.message = kNoMemoryMessage;
-    result.subject = "Out of memory.";
+    result.subject = kNoMemoryMessage;  // a sentence that names no field
     result.error.append(kNoMemoryName).append(": ").append(kNoMemoryMessage);
   } catch (...) {
   }
