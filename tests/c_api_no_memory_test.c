@@ -221,18 +221,33 @@ int main(int argc, char** argv) {
     if (!first.fired) break;
   }
 
-  /* Making the objects of the interface: NULL when memory runs out. */
+  /* Making the objects of the interface: NULL when memory runs out; a
+   * context made works as any other. */
   const char* where = "making objects";
-  for (long n = 0; n < 4; ++n) {
-    failing_new_arm(n, 1);
+  for (long n = 0;; ++n) {
+    failing_new_arm(n, 0);
     zarnex_context* made_context = zarnex_context_new();
+    int fired = failing_new_fired();
+    failing_new_disarm();
+    CHECK(fired || made_context != NULL);
+    if (made_context != NULL) {
+      zarnex_result* result = zarnex_result_new();
+      if (result == NULL) return 1;
+      check_outcome(&calls[0], result, calls[0].run(&calls[0], made_context, result),
+                    0, where, n);
+      zarnex_result_free(result);
+      zarnex_context_free(made_context);
+    }
+    if (!fired) break;
+  }
+  for (long n = 0; n < 2; ++n) {
+    failing_new_arm(n, 0);
     zarnex_result* made_result = zarnex_result_new();
     zarnex_unpacked* made_unpacked = zarnex_unpacked_new();
     int fired = failing_new_fired();
     failing_new_disarm();
-    CHECK(fired || (made_context != NULL && made_result != NULL && made_unpacked != NULL));
-    if (n == 0) CHECK(made_context == NULL && made_result == NULL && made_unpacked == NULL);
-    zarnex_context_free(made_context);
+    CHECK(fired);
+    CHECK((made_result == NULL) == (n == 0) && (made_unpacked == NULL) == (n == 1));
     zarnex_result_free(made_result);
     zarnex_unpacked_free(made_unpacked);
   }
