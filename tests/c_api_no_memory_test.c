@@ -252,6 +252,28 @@ int main(int argc, char** argv) {
     zarnex_unpacked_free(made_unpacked);
   }
 
+  /* An exception of another kind (a fault of the library) does not pass
+   * either: decoding, whose allocations run in no C library's frame, gives
+   * ZARNEX_ERROR_ILLEGAL_ARGUMENT with the exception's text. */
+  where = "another exception";
+  for (long n = 0;; ++n) {
+    zarnex_result* result = zarnex_result_new();
+    if (result == NULL) return 1;
+    failing_new_arm_other(n);
+    int status = zarnex_decode(NULL, code, code_length, NULL, result);
+    int fired = failing_new_fired();
+    failing_new_disarm();
+    if (fired) {
+      CHECK(status == ZARNEX_ERROR_ILLEGAL_ARGUMENT);
+      CHECK(strcmp(zarnex_result_error(result),
+                   "ERROR_ILLEGAL_ARGUMENT: Internal error: injected fault") == 0);
+    } else {
+      CHECK(status == 0);
+    }
+    zarnex_result_free(result);
+    if (!fired) break;
+  }
+
   zarnex_context_free(context);
   zarnex_unpacked_free(g_unpacked);
   for (size_t i = 0; i < count; ++i) free(calls[i].output);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -14,6 +15,7 @@ namespace {
 std::atomic<long> g_left{-1};
 std::atomic<bool> g_every{false};
 std::atomic<bool> g_fired{false};
+std::atomic<bool> g_other{false};
 
 bool fails_now() {
   if (g_left.load(std::memory_order_relaxed) < 0) return false;
@@ -30,7 +32,13 @@ extern "C" {
 void failing_new_arm(long after, int every) {
   g_fired.store(false);
   g_every.store(every != 0);
+  g_other.store(false);
   g_left.store(after);
+}
+
+void failing_new_arm_other(long after) {
+  failing_new_arm(after, 0);
+  g_other.store(true);
 }
 
 void failing_new_disarm(void) { g_left.store(-1); }
@@ -40,7 +48,10 @@ int failing_new_fired(void) { return g_fired.load() ? 1 : 0; }
 }  // extern "C"
 
 void* operator new(std::size_t size) {
-  if (fails_now()) throw std::bad_alloc();
+  if (fails_now()) {
+    if (g_other.load()) throw std::runtime_error("injected fault");
+    throw std::bad_alloc();
+  }
   void* memory = std::malloc(size == 0 ? 1 : size);
   if (memory == nullptr) throw std::bad_alloc();
   return memory;

@@ -12,6 +12,9 @@ extern "C" {
 /* From now on, allocation number @a after (0 the next one) fails, and with
  * @a every non-zero every allocation after it too. */
 void failing_new_arm(long after, int every);
+/* As failing_new_arm(after, 0), but the allocation throws an exception
+ * that is not std::bad_alloc (std::runtime_error "injected fault"). */
+void failing_new_arm_other(long after);
 /* Every allocation succeeds again. */
 void failing_new_disarm(void);
 /* Whether an allocation failed since failing_new_arm(). */
