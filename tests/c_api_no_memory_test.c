@@ -168,6 +168,17 @@ static void reference(struct Call* call) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
+  /* A tool that replaces operator new itself (valgrind does) leaves nothing
+   * to test: the run is skipped (77), not passed. */
+  failing_new_arm(0, 0);
+  zarnex_result* probe = zarnex_result_new();
+  int ours = failing_new_fired();
+  failing_new_disarm();
+  zarnex_result_free(probe);
+  if (!ours) {
+    printf("operator new is not this program's: skipped\n");
+    return 77;
+  }
   size_t xml_length = 0, json_length = 0, spoiled_length = 0;
   char* xml = read_example(argv[1], "invoice.xml", &xml_length);
   char* json = read_example(argv[1], "json/pay-several.json", &json_length);

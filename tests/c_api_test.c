@@ -1,5 +1,5 @@
 /* Calls the C interface from C as a host would: encoding and decoding with
- * options, options structs shorter than the header's, NULL arguments, one
+ * options, options structs of other sizes, NULL arguments, one
  * result reused across calls, contexts, two-step decoding and the findings
  * of a check. (c_api_matches_test.cc holds every call against the C++ one.)
  *
@@ -167,9 +167,10 @@ static void encode_and_decode(const char* dir, zarnex_result* result) {
   free(xml);
 }
 
-/* Options structs that end before the header's: the members they do not
- * reach take their defaults; one that does not reach past form is refused. */
-static void shorter_options(const char* dir, zarnex_result* result) {
+/* Options structs of other sizes: a later version's, longer, is read for
+ * the members this one knows; one shorter than this first version is
+ * refused, since its padding would be read as members. */
+static void options_sizes(const char* dir, zarnex_result* result) {
   size_t length = 0;
   char* json = read_example(dir, "json/pay-one-off.json", &length);
   zarnex_options full;
@@ -178,67 +179,52 @@ static void shorter_options(const char* dir, zarnex_result* result) {
   CHECK(zarnex_encode(NULL, json, length, &full, result) == 0);
   char* code = output_copy(result);
 
-  /* The struct of a caller that knows size and form only. */
-  struct {
-    size_t size;
-    int form;
-  } least = {sizeof least, ZARNEX_FORM_JSON};
-  CHECK(zarnex_encode(NULL, json, length, (const zarnex_options*)&least, result) == 0);
-  CHECK_TEXT(zarnex_result_output(result, NULL), code);
-
-  /* Members past size are not read, whatever they hold. */
-  zarnex_options cut;
-  zarnex_options_init(&cut);
-  cut.form = ZARNEX_FORM_JSON;
-  cut.with_invoice_id = 1;
-  cut.size = offsetof(zarnex_options, with_invoice_id);
-  CHECK(zarnex_encode(NULL, json, length, &cut, result) == 0);
-  CHECK_TEXT(zarnex_result_output(result, NULL), code);
-  cut.size = offsetof(zarnex_options, with_invoice_id) + sizeof(int);
-  CHECK(zarnex_encode(NULL, json, length, &cut, result) == 0);
-  CHECK(strncmp(zarnex_result_output(result, NULL), "FV-2026-0142\t", 13) == 0);
-
-  /* A QR struct that ends after qr_format: level M, module 4, margin 4. */
-  struct {
-    size_t size;
-    int form, strict, with_invoice_id, qr_format;
-  } qr = {sizeof qr, ZARNEX_FORM_XML, 0, 0, ZARNEX_QR_SVG};
-  zarnex_options svg;
-  zarnex_options_init(&svg);
-  svg.qr_format = ZARNEX_QR_SVG;
-  CHECK(zarnex_render_qr(NULL, code, strlen(code), &svg, result) == 0);
-  char* expected = output_copy(result);
-  CHECK(zarnex_render_qr(NULL, code, strlen(code), (const zarnex_options*)&qr, result) == 0);
-  CHECK_TEXT(zarnex_result_output(result, NULL), expected);
-  free(expected);
-
-  /* A struct of a later version, longer than this one: its own members are
-   * not read, the known ones are. */
+  /* A struct of a later version: its own members are not read. */
   struct {
     zarnex_options known;
-    int later;
+    int later[3];
   } longer;
   zarnex_options_init(&longer.known);
   longer.known.size = sizeof longer;
   longer.known.form = ZARNEX_FORM_JSON;
-  longer.later = 12345;
+  longer.known.with_invoice_id = 1;
+  longer.later[0] = longer.later[1] = longer.later[2] = 12345;
   CHECK(zarnex_encode(NULL, json, length, &longer.known, result) == 0);
-  CHECK_TEXT(zarnex_result_output(result, NULL), code);
+  CHECK(strncmp(zarnex_result_output(result, NULL), "FV-2026-0142\t", 13) == 0);
+  CHECK_TEXT(zarnex_result_output(result, NULL) + 13, code);
 
-  /* Too short: no size at all, or not reaching past form. */
-  const size_t refused[] = {0, sizeof(size_t), offsetof(zarnex_options, form) + 2};
+  /* Too short: no size at all, size and form only (whose padding lies
+   * where strict is), everything but qr_margin. */
+  struct {
+    size_t size;
+    int form;
+  } least = {sizeof least, ZARNEX_FORM_JSON};
+  CHECK(zarnex_encode(NULL, json, length, (const zarnex_options*)&least, result) ==
+        ZARNEX_ERROR_ILLEGAL_ARGUMENT);
+  CHECK_TEXT(zarnex_result_subject(result), "Options");
+  CHECK(strncmp(zarnex_result_error(result), "ERROR_ILLEGAL_ARGUMENT: Options size ", 37) == 0);
+  const size_t refused[] = {0, sizeof(size_t), offsetof(zarnex_options, qr_margin),
+                            sizeof(zarnex_options) - 1};
   for (size_t i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
     full.size = refused[i];
     CHECK(zarnex_encode(NULL, json, length, &full, result) == ZARNEX_ERROR_ILLEGAL_ARGUMENT);
-    CHECK(strncmp(zarnex_result_error(result), "ERROR_ILLEGAL_ARGUMENT: Options ", 32) == 0);
-    CHECK_TEXT(zarnex_result_subject(result), "Options");
+    CHECK(zarnex_check(NULL, json, length, &full, result) == ZARNEX_ERROR_ILLEGAL_ARGUMENT);
+    CHECK(zarnex_result_finding_count(result) == 0);
+    CHECK(zarnex_render_qr(NULL, code, strlen(code), &full, result) ==
+          ZARNEX_ERROR_ILLEGAL_ARGUMENT);
+    CHECK(zarnex_decode_unpacked(NULL, NULL, &full, result) == ZARNEX_ERROR_NULL_POINTER);
   }
+
+  /* Values out of range are refused as the C++ calls refuse them. */
   zarnex_options_init(&full);
   full.form = 3;
   CHECK(zarnex_check(NULL, json, length, &full, result) == ZARNEX_ERROR_ILLEGAL_ARGUMENT);
   CHECK_TEXT(zarnex_result_subject(result), "Options.form");
-  full.form = -1;
+  full.form = ZARNEX_FORM_SEQUENCE;
   CHECK(zarnex_decode(NULL, code, strlen(code), &full, result) == ZARNEX_ERROR_ILLEGAL_ARGUMENT);
+  zarnex_options_init(&full);
+  full.qr_level = 4;
+  CHECK(zarnex_render_qr(NULL, code, strlen(code), &full, result) == ZARNEX_ERROR_QR);
 
   free(code);
   free(json);
@@ -466,7 +452,7 @@ int main(int argc, char** argv) {
   check_success(result);
 
   encode_and_decode(dir, result);
-  shorter_options(dir, result);
+  options_sizes(dir, result);
   null_arguments(result);
   findings(dir, result);
   reused_result(dir, result);

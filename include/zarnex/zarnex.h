@@ -86,13 +86,13 @@ enum { ZARNEX_PROBLEM = 0, ZARNEX_WARNING = 1 };
 /* The options of every call, as zarnex::Options. A caller sets size to
  * sizeof(zarnex_options) (zarnex_options_init does, with the defaults);
  * members that a later version adds at the end are then read only from a
- * caller that knows them, and take their defaults otherwise. The calls read
- * each member that size covers whole: a caller may also pass a struct of
- * the first members only (at least size and form), the others taking their
- * defaults, or a longer one, whose members past these are not read. A size
- * that does not cover form (0 among them) gives
- * ZARNEX_ERROR_ILLEGAL_ARGUMENT. Values out of range are refused as the C++
- * calls refuse them. */
+ * caller that knows them, and take their defaults otherwise. They will
+ * start after this version's size (its tail padding included), so that the
+ * padding of an older caller's struct is never read as one; a larger size
+ * than a library knows (a later version's struct) is accepted, its unknown
+ * members not read. A size below this first version's (0 among them) gives
+ * ZARNEX_ERROR_ILLEGAL_ARGUMENT. Values out of range are refused as the
+ * C++ calls refuse them. */
 typedef struct zarnex_options {
   size_t size;
   int form;             /* ZARNEX_FORM_... */

@@ -163,42 +163,40 @@ int guarded(zarnex_result& r, Call&& call) noexcept {
   }
 }
 
-// The least size an options struct may give: one that reaches past form,
-// the first member after size. Members beyond it are read when size covers
-// them and take their defaults otherwise.
-constexpr std::size_t kLeastOptionsSize =
-    offsetof(zarnex_options, form) + sizeof(int);
-
-// Whether @a options reaches past the int member at @a offset.
-bool covers(const zarnex_options& options, std::size_t offset) {
-  return options.size >= offset + sizeof(int);
-}
+// The size of the first version of zarnex_options: its members up to
+// qr_margin and the struct's tail padding. A caller's struct cannot be read
+// member by member below it: the padding after an int of a shorter struct
+// lies where the next member would be, so {size, form} and {size, form,
+// strict} have the same size. Members that a later version adds therefore
+// start at this offset or after it and are read only when size covers them
+// whole; a smaller size is refused.
+constexpr std::size_t kFirstOptionsSize =
+    (offsetof(zarnex_options, qr_margin) + sizeof(int) + alignof(zarnex_options) - 1) /
+    alignof(zarnex_options) * alignof(zarnex_options);
+static_assert(kFirstOptionsSize == sizeof(zarnex_options),
+              "members added to zarnex_options are read by their own size test");
 
 // The C++ options of @a options (NULL for the defaults), or a failure of
-// @a r for a size below kLeastOptionsSize. The values are passed on as they
+// @a r for a size below kFirstOptionsSize. The values are passed on as they
 // are: the C++ calls refuse a form or QR option out of range themselves.
 std::optional<zarnex::Options> read_options(const zarnex_options* options,
                                             zarnex_result& r) {
   zarnex::Options cxx;
   if (options == nullptr) return cxx;
   const zarnex_options& o = *options;
-  if (o.size < kLeastOptionsSize) {
+  if (o.size < kFirstOptionsSize) {
     fail(r, ZARNEX_ERROR_ILLEGAL_ARGUMENT, "Options",
-         "size is smaller than the least a zarnex_options holds (size and "
-         "form). ");
+         "size is smaller than that of the first zarnex_options (" +
+             std::to_string(kFirstOptionsSize) + " bytes). ");
     return std::nullopt;
   }
   cxx.form = static_cast<Form>(o.form);
-  if (covers(o, offsetof(zarnex_options, strict))) cxx.strict = o.strict != 0;
-  if (covers(o, offsetof(zarnex_options, with_invoice_id)))
-    cxx.with_invoice_id = o.with_invoice_id != 0;
-  if (covers(o, offsetof(zarnex_options, qr_format)))
-    cxx.qr_format = static_cast<zarnex::QrFormat>(o.qr_format);
-  if (covers(o, offsetof(zarnex_options, qr_level)))
-    cxx.qr_level = static_cast<zarnex::QrLevel>(o.qr_level);
-  if (covers(o, offsetof(zarnex_options, qr_module_size)))
-    cxx.qr_module_size = o.qr_module_size;
-  if (covers(o, offsetof(zarnex_options, qr_margin))) cxx.qr_margin = o.qr_margin;
+  cxx.strict = o.strict != 0;
+  cxx.with_invoice_id = o.with_invoice_id != 0;
+  cxx.qr_format = static_cast<zarnex::QrFormat>(o.qr_format);
+  cxx.qr_level = static_cast<zarnex::QrLevel>(o.qr_level);
+  cxx.qr_module_size = o.qr_module_size;
+  cxx.qr_margin = o.qr_margin;
   return cxx;
 }
 
@@ -296,7 +294,7 @@ void zarnex_options_init(zarnex_options* options) {
   // a later library does the same, so a program built against this header
   // never has more written than its struct holds.
   const zarnex::Options defaults;
-  options->size = sizeof(zarnex_options);
+  options->size = kFirstOptionsSize;
   options->form = static_cast<int>(defaults.form);
   options->strict = defaults.strict ? 1 : 0;
   options->with_invoice_id = defaults.with_invoice_id ? 1 : 0;
