@@ -1,5 +1,5 @@
-// zarnex: the text buffer that the *_into functions of zarnex.hpp append
-// their results to. A front-end that writes many results (a bulk run, a
+// zarnex: the text buffer that the appending forms of the calls of zarnex.hpp
+// append their results to. A front-end that writes many results (a bulk run, a
 // server answering with many codes) keeps one buffer and writes it out in
 // large blocks; appending costs no allocation once the buffer has grown and
 // no filling of the bytes handed out.
