@@ -66,8 +66,8 @@ static size_t example_length;
 /* A document of the host's own that is not well-formed. */
 static const char kHostBroken[] = "<host><unclosed></host>";
 
-/* Encodes the example and two broken documents through zarnex, checking
- * each result. */
+/* Encodes the example and broken documents through zarnex, checking each
+ * result. */
 static void zarnex_calls(const char* where) {
   char* output = NULL;
   char* error = NULL;
@@ -84,6 +84,15 @@ static void zarnex_calls(const char* where) {
     zarnex_free(error);
     error = NULL;
   }
+  /* Bytes that are not of the declared character set: libxml2 reports the
+   * failed conversion without a parser context, through the thread's
+   * handlers, and zarnex keeps that message too. */
+  static const char kForeign[] =
+      "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><Pay>\xff\xfe\xff</Pay>";
+  CHECK(zarnex_encode_xml(kForeign, strlen(kForeign), 0, &output, &error) == 9);
+  CHECK(error != NULL && strstr(error, "input conversion failed") != NULL);
+  zarnex_free(error);
+  error = NULL;
 }
 
 static void expect_handlers(const char* where, xmlGenericErrorFunc generic,
