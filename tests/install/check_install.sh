@@ -43,7 +43,8 @@ g++ -std=c++20 -o "$work/pkgconfig-consumer" "$source/tests/install/consumer.cc"
 check "$work/pkgconfig-consumer"
 # Statically through pkg-config: Requires.private brings libqrencode and
 # libpng, Libs.private liblzma.
-[[ " $(pkg-config --print-requires-private zarnex | tr '\n' ' ') " == *" libqrencode "*" libpng "* ]]
+requires=" $(pkg-config --print-requires-private zarnex | tr '\n' ' ') "
+[[ $requires == *" libqrencode "* && $requires == *" libpng "* ]]
 static_libs=$(pkg-config --static --libs zarnex)
 g++ -std=c++20 -o "$work/pkgconfig-static-consumer" "$source/tests/install/consumer.cc" \
   $(pkg-config --cflags zarnex) "$libdir/libzarnex.a" ${static_libs//-lzarnex/}
