@@ -66,8 +66,8 @@ static size_t example_length;
 /* A document of the host's own that is not well-formed. */
 static const char kHostBroken[] = "<host><unclosed></host>";
 
-/* Encodes the example and three broken documents through zarnex, checking
- * each result. */
+/* Encodes the example and broken documents through zarnex, checking each
+ * result. */
 static void zarnex_calls(const char* where) {
   zarnex_result* result = zarnex_result_new();
   CHECK(result != NULL);
@@ -82,6 +82,13 @@ static void zarnex_calls(const char* where) {
     CHECK(strncmp(error, "ERROR_XML: Getting root element error", 37) == 0);
     CHECK(i == 2 || strstr(error, " line:1,\n") != NULL);
   }
+  /* Bytes that are not of the declared character set: libxml2 reports the
+   * failed conversion without a parser context, through the thread's
+   * handlers, and zarnex keeps that message too. */
+  static const char kForeign[] =
+      "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><Pay>\xff\xfe\xff</Pay>";
+  CHECK(zarnex_encode(NULL, kForeign, strlen(kForeign), NULL, result) == 9);
+  CHECK(strstr(zarnex_result_error(result), "input conversion failed") != NULL);
   zarnex_result_free(result);
 }
 

@@ -1,8 +1,10 @@
-// Which shared libraries a run of the tool loads, and what a run does when a
-// library that is loaded on demand cannot be loaded.
+// Which shared libraries the tool and the shared library name and a run of
+// the tool loads, and what a run does when libxml2, which is loaded on
+// first use, cannot be loaded.
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,7 +72,7 @@ class LibraryLoading : public ::testing::Test {
   std::string decoded_;
 };
 
-TEST_F(LibraryLoading, DecodingLoadsNoneOfTheOnDemandLibraries) {
+TEST_F(LibraryLoading, OnlyReadingXmlLoadsLibxml2) {
   for (const ToolRun& run :
        {Call({"--decode"}, code_), Call({"-d", "-l"}, code_ + "\n")}) {
     ToolResult r = RunListingLibraries(run);
@@ -79,21 +81,14 @@ TEST_F(LibraryLoading, DecodingLoadsNoneOfTheOnDemandLibraries) {
     EXPECT_TRUE(Mentions(r.out, "<Pay ")) << mode;
     EXPECT_TRUE(Mentions(r.err, "liblzma")) << "the listing did not work";
     EXPECT_FALSE(Mentions(r.err, ZARNEX_LIBXML2_SONAME)) << mode;
-    EXPECT_FALSE(Mentions(r.err, ZARNEX_LIBQRENCODE_SONAME)) << mode;
-    EXPECT_FALSE(Mentions(r.err, ZARNEX_LIBPNG_SONAME)) << mode;
+    // Linked: loaded at start, as liblzma is.
+    EXPECT_TRUE(Mentions(r.err, ZARNEX_LIBQRENCODE_SONAME)) << mode;
+    EXPECT_TRUE(Mentions(r.err, ZARNEX_LIBPNG_SONAME)) << mode;
   }
 
   ToolResult encoded = RunListingLibraries(Call({"--encode"}, xml_));
   EXPECT_EQ(encoded.out, code_);
   EXPECT_TRUE(Mentions(encoded.err, ZARNEX_LIBXML2_SONAME));
-  EXPECT_FALSE(Mentions(encoded.err, ZARNEX_LIBQRENCODE_SONAME));
-
-  ToolResult drawn = RunListingLibraries(
-      Call({"--encode", "--qr=" + (dir_ / "code.png").string()}, xml_));
-  EXPECT_EQ(drawn.status, 0);
-  EXPECT_TRUE(Mentions(drawn.err, ZARNEX_LIBQRENCODE_SONAME));
-  EXPECT_TRUE(Mentions(drawn.err, ZARNEX_LIBPNG_SONAME));
-  EXPECT_TRUE(fs::exists(dir_ / "code.png"));
 }
 
 TEST_F(LibraryLoading, AnUnloadableLibxml2FailsEachEncodingWithOneLine) {
@@ -121,32 +116,35 @@ TEST_F(LibraryLoading, AnUnloadableLibxml2FailsEachEncodingWithOneLine) {
   EXPECT_EQ(decoded.out, decoded_);
 }
 
-TEST_F(LibraryLoading, UnloadableQrLibrariesFailOnlyTheImage) {
-  const std::string png = "--qr=" + (dir_ / "code.png").string();
-  ToolResult no_qrencode =
-      RunWithBroken(ZARNEX_LIBQRENCODE_SONAME, Call({"--encode", png}, xml_));
-  EXPECT_EQ(no_qrencode.status, 11);
-  EXPECT_EQ(no_qrencode.out, code_);
-  EXPECT_EQ(no_qrencode.err.rfind(
-                "ERROR_QR: Cannot make QR symbol without libqrencode: ", 0),
-            0u)
-      << no_qrencode.err;
-  EXPECT_EQ(no_qrencode.err.find('\n'), no_qrencode.err.size() - 1);
+// The NEEDED entries of a binary's dynamic section: what ldd, the dynamic
+// loader and dpkg-shlibdeps read.
+std::vector<std::string> NeededLibraries(const std::string& binary) {
+  int status = -1;
+  const std::string dump =
+      run_shell(std::string(ZARNEX_OBJDUMP) + " -p '" + binary + "'", &status);
+  EXPECT_EQ(status, 0) << dump;
+  std::vector<std::string> needed;
+  for (std::size_t at = dump.find("  NEEDED"); at != std::string::npos;
+       at = dump.find("  NEEDED", at + 1)) {
+    std::size_t name = dump.find_first_not_of(' ', at + 8);
+    needed.push_back(dump.substr(name, dump.find('\n', name) - name));
+  }
+  return needed;
+}
 
-  ToolResult no_png = RunWithBroken(ZARNEX_LIBPNG_SONAME, Call({"--encode", png}, xml_));
-  EXPECT_EQ(no_png.status, 11);
-  EXPECT_EQ(no_png.out, code_);
-  EXPECT_EQ(no_png.err.rfind("ERROR_QR: Cannot make PNG image of QR symbol: ", 0), 0u)
-      << no_png.err;
-  EXPECT_TRUE(Mentions(no_png.err, ZARNEX_LIBPNG_SONAME)) << no_png.err;
-  EXPECT_FALSE(fs::exists(dir_ / "code.png"));
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
 
-  // An SVG image needs no libpng.
-  ToolResult svg = RunWithBroken(
-      ZARNEX_LIBPNG_SONAME,
-      Call({"--encode", "--qr=" + (dir_ / "code.svg").string()}, xml_));
-  EXPECT_EQ(svg.status, 0) << svg.err;
-  EXPECT_TRUE(fs::exists(dir_ / "code.svg"));
+TEST(LibraryLinking, TheSharedLibraryAndTheToolNameTheLinkedLibraries) {
+  for (const char* binary : {ZARNEX_SHARED_LIBRARY, ZARNEX_BINARY}) {
+    const std::vector<std::string> needed = NeededLibraries(binary);
+    EXPECT_TRUE(Contains(needed, ZARNEX_LIBLZMA_SONAME)) << binary;
+    EXPECT_TRUE(Contains(needed, ZARNEX_LIBQRENCODE_SONAME)) << binary;
+    EXPECT_TRUE(Contains(needed, ZARNEX_LIBPNG_SONAME)) << binary;
+    // Loaded on first use.
+    EXPECT_FALSE(Contains(needed, ZARNEX_LIBXML2_SONAME)) << binary;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #ifndef ZARNEX_PLATFORM_SHARED_LIBRARY_H_
 #define ZARNEX_PLATFORM_SHARED_LIBRARY_H_
 
-// Libraries that only some operations need (libxml2 to read XML, libqrencode
-// and libpng to draw QR symbols) are loaded when first needed rather than by
-// the dynamic loader at start: a process that only decodes does not pay for
-// loading libxml2 and ICU, which took longer than decoding a code.
+// libxml2, which only reading XML needs, is loaded when first needed rather
+// than by the dynamic loader at start: a process that only decodes does not
+// pay for loading libxml2, ICU and the shared C++ runtime they bring, which
+// takes longer than decoding a code.
 
 #include <string>
 

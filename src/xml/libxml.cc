@@ -12,7 +12,8 @@ void fill_libxml2(platform::SharedLibrary& library, LibXml2& table) {
   library.resolve("__xmlGenericErrorContext", table.__xmlGenericErrorContext);
   library.resolve("__xmlStructuredError", table.__xmlStructuredError);
   library.resolve("__xmlStructuredErrorContext", table.__xmlStructuredErrorContext);
-  library.resolve("__xmlLastError", table.__xmlLastError);
+  library.resolve("xmlGetLastError", table.xmlGetLastError);
+  library.resolve("xmlResetLastError", table.xmlResetLastError);
   library.resolve("xmlCopyError", table.xmlCopyError);
   library.resolve("xmlResetError", table.xmlResetError);
   library.resolve("xmlReadMemory", table.xmlReadMemory);

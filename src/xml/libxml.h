@@ -30,16 +30,21 @@ struct LibXml2 {
   decltype(&::xmlInitParser) xmlInitParser;
   decltype(&::xmlSetGenericErrorFunc) xmlSetGenericErrorFunc;
   decltype(&::xmlSetStructuredErrorFunc) xmlSetStructuredErrorFunc;
-  /// The calling thread's error handlers and their contexts (libxml2 keeps
-  /// them per thread; its xmlGenericError and the others are macros over
-  /// these), read and put back around every parse.
+  /// The calling thread's error handlers and their contexts, read and put
+  /// back around every parse (what libxml2's xmlGenericError,
+  /// xmlGenericErrorContext, xmlStructuredError and xmlStructuredErrorContext
+  /// macros read). The parser's own messages could go to a parser context's
+  /// handlers instead, but libxml2 2.9 reports a failed conversion of the
+  /// input from its declared character set without a context, to these
+  /// handlers only; without setting them those messages would reach the host
+  /// (or standard error) rather than the error text.
   decltype(&::__xmlGenericError) __xmlGenericError;
   decltype(&::__xmlGenericErrorContext) __xmlGenericErrorContext;
   decltype(&::__xmlStructuredError) __xmlStructuredError;
   decltype(&::__xmlStructuredErrorContext) __xmlStructuredErrorContext;
-  /// The calling thread's last error (xmlGetLastError()), kept and put back
-  /// the same way.
-  decltype(&::__xmlLastError) __xmlLastError;
+  /// The calling thread's last error, kept and put back the same way.
+  decltype(&::xmlGetLastError) xmlGetLastError;
+  decltype(&::xmlResetLastError) xmlResetLastError;
   decltype(&::xmlCopyError) xmlCopyError;
   decltype(&::xmlResetError) xmlResetError;
   decltype(&::xmlReadMemory) xmlReadMemory;

@@ -22,7 +22,8 @@ TEST(LibXml2Table, EveryFunctionIsLoaded) {
   EXPECT_NE(lib->__xmlGenericErrorContext, nullptr);
   EXPECT_NE(lib->__xmlStructuredError, nullptr);
   EXPECT_NE(lib->__xmlStructuredErrorContext, nullptr);
-  EXPECT_NE(lib->__xmlLastError, nullptr);
+  EXPECT_NE(lib->xmlGetLastError, nullptr);
+  EXPECT_NE(lib->xmlResetLastError, nullptr);
   EXPECT_NE(lib->xmlCopyError, nullptr);
   EXPECT_NE(lib->xmlResetError, nullptr);
   EXPECT_NE(lib->xmlReadMemory, nullptr);

@@ -353,10 +353,11 @@ ErrorHandlerScope::ErrorHandlerScope(const LibXml2& lib)
       generic_context_(*lib.__xmlGenericErrorContext()),
       structured_(*lib.__xmlStructuredError()),
       structured_context_(*lib.__xmlStructuredErrorContext()) {
-  // Copied before any message of ours can replace it. Should the copy fail
-  // for want of memory, the error is put back without its texts.
-  xmlError* last = lib.__xmlLastError();
-  if (last->code != XML_ERR_OK) lib.xmlCopyError(last, &last_error_);
+  // Copied before any message of ours can replace it (null: none). Should
+  // the copy fail for want of memory, the error is put back without its
+  // texts.
+  if (xmlError* last = lib.xmlGetLastError())
+    lib.xmlCopyError(last, &last_error_);
   lib.xmlSetGenericErrorFunc(nullptr, gather_generic_message);
   lib.xmlSetStructuredErrorFunc(nullptr, gather_structured_message);
 }
@@ -364,11 +365,13 @@ ErrorHandlerScope::ErrorHandlerScope(const LibXml2& lib)
 ErrorHandlerScope::~ErrorHandlerScope() {
   // The last error first, while a message that copying it might raise still
   // lands in our log rather than with the host.
-  xmlError* last = lib_.__xmlLastError();
   if (last_error_.code == XML_ERR_OK) {
-    lib_.xmlResetError(last);
+    lib_.xmlResetLastError();
   } else {
-    lib_.xmlCopyError(&last_error_, last);
+    // Null only if the parse had reset the thread's error, which libxml2
+    // does not do: every error it raises is copied there.
+    if (xmlError* last = lib_.xmlGetLastError())
+      lib_.xmlCopyError(&last_error_, last);
     lib_.xmlResetError(&last_error_);
   }
   // Written back as they were read: xmlSetGenericErrorFunc() would turn a

@@ -67,6 +67,20 @@ TEST_F(XmlReaderTest, EachCallReportsOnlyItsOwnMessages) {
   EXPECT_EQ(ReadError(""), "ERROR_XML: Getting root element error ");
 }
 
+// libxml2 reports a failed conversion from the declared character set to the
+// thread's handlers, without a parser context; those messages belong to the
+// error text as much as the parser's own.
+TEST_F(XmlReaderTest, ConversionFailuresAreInTheErrorText) {
+  EXPECT_EQ(ReadError("<?xml version=\"1.0\" encoding=\"EUC-JP\"?><Pay>\xff\xfe\xff</Pay>"),
+            "ERROR_XML: Getting root element error\n"
+            " input conversion failed due to input error, bytes 0xFF 0xFE 0xFF 0x3C\n"
+            " line:0,\n"
+            "input conversion failed due to input error, bytes 0xFF 0xFE 0xFF 0x3C\n"
+            " line:0,\n"
+            "encoder error line:0,\n"
+            "Premature end of data in tag Pay line 1\n line:1,\n");
+}
+
 TEST_F(XmlReaderTest, EmptyOrMissingText) {
   EXPECT_EQ(ReadError(""), "ERROR_XML: Getting root element error ");
   EXPECT_EQ(ReadError(std::string_view(), -2),
@@ -108,6 +122,9 @@ TEST_F(XmlReaderTest, TheCallersLibxml2StateIsPutBack) {
       "<Pay><Payments><Payment><Amount>x</Amount></Payment></Payments></Pay>",
       "<Pay><Payments>",                                 // not well-formed
       "",
+      // Bytes not of the declared character set: libxml2 reports the failed
+      // conversion without a parser context.
+      "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><Pay>\xff\xfe\xff</Pay>",
   };
   auto session = [&kTexts](int* failures) {
     Seen generic, structured;

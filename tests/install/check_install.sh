@@ -41,4 +41,12 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 g++ -std=c++20 -o "$work/pkgconfig-consumer" "$source/tests/install/consumer.cc" \
   $(pkg-config --cflags --libs zarnex) -Wl,-rpath,"$libdir"
 check "$work/pkgconfig-consumer"
+# Statically through pkg-config: Requires.private brings libqrencode and
+# libpng, Libs.private liblzma.
+requires=" $(pkg-config --print-requires-private zarnex | tr '\n' ' ') "
+[[ $requires == *" libqrencode "* && $requires == *" libpng "* ]]
+static_libs=$(pkg-config --static --libs zarnex)
+g++ -std=c++20 -o "$work/pkgconfig-static-consumer" "$source/tests/install/consumer.cc" \
+  $(pkg-config --cflags zarnex) "$libdir/libzarnex.a" ${static_libs//-lzarnex/}
+check "$work/pkgconfig-static-consumer"
 echo "installed package: CMake and pkg-config consumers work"
