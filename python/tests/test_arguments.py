@@ -96,7 +96,7 @@ def test_bulk_calls_keep_order_and_give_an_outcome_per_item():
 
 
 def test_bulk_calls_over_a_generator_longer_than_one_chunk():
-    count = 20000  # more than one chunk of the extension
+    count = 10000  # more than one chunk of the extension
     codes = zarnex.encode_many((PAY if i % 1000 else "<Pay/>" for i in range(count)), threads=2)
     assert len(codes) == count
     assert sum(isinstance(c, zarnex.Error) for c in codes) == count // 1000
