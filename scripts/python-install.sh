@@ -19,5 +19,6 @@ venv=${1:-$root/.venv}
 if [ ! -x "$venv/bin/python" ]; then
   /usr/bin/python3 -m venv --system-site-packages "$venv"
 fi
+echo "building and installing the package (the first build compiles the library: a few minutes) ..."
 "$venv/bin/pip" install --quiet --no-build-isolation --no-deps "$root/python"
 echo "zarnex $("$venv/bin/python" -c 'import zarnex; print(zarnex.__version__)') installed in $venv"
