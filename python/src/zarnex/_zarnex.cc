@@ -328,11 +328,11 @@ py::bytes render_qr(py::handle code, int format, int level, int module_size,
   return py::bytes(result.output);
 }
 
-// The threads of a bulk call: one Context per thread, kept from chunk to
-// chunk of the same call.
+// The threads of a bulk call: one Context per thread, made when a chunk
+// first needs that many threads and kept from chunk to chunk of the call.
 class Workers {
  public:
-  explicit Workers(int threads) : contexts_(static_cast<std::size_t>(threads)) {}
+  explicit Workers(int threads) : threads_(static_cast<std::size_t>(threads)) {}
 
   // Runs work(context, buffer, result, i) for every i below @a n, on as
   // many threads as there are contexts (fewer for a short list), the
@@ -340,8 +340,8 @@ class Workers {
   // first exception a thread raised (std::bad_alloc).
   template <class Work>
   void run(std::size_t n, const Work& work) {
-    const std::size_t threads =
-        std::min(contexts_.size(), (n + kBatch - 1) / kBatch);
+    const std::size_t threads = std::min(threads_, (n + kBatch - 1) / kBatch);
+    while (contexts_.size() < threads) contexts_.emplace_back();
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     std::mutex failure_mutex;
@@ -373,6 +373,7 @@ class Workers {
   }
 
  private:
+  std::size_t threads_;
   std::vector<zarnex::Context> contexts_;
 };
 
@@ -435,6 +436,9 @@ py::list encode_many(py::iterable documents, int form, bool invoice_id,
   Workers workers(thread_count(threads));
   std::vector<Item> items;
   while (read_chunk(iterator, convert, items, "document")) {
+    // Ctrl-C stops a long call between chunks.
+    if (!values.empty() && PyErr_CheckSignals() != 0)
+      throw py::error_already_set();
     for (Item& item : items) {
       if (item.input.ok)
         item.options =
@@ -473,6 +477,8 @@ py::list decode_many(py::iterable codes, int form, int threads) {
   options.form = static_cast<zarnex::Form>(form);
   std::vector<Item> items;
   while (read_chunk(iterator, py::none(), items, "code")) {
+    if (!values.empty() && PyErr_CheckSignals() != 0)
+      throw py::error_already_set();
     {
       py::gil_scoped_release unlocked;
       workers.run(items.size(), [&items, &options](zarnex::Context& context,
