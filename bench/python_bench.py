@@ -19,6 +19,7 @@ generator (bench/zarnex_generate), built with -DZARNEX_BUILD_BENCH=ON.
 
 import argparse
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -30,22 +31,33 @@ from pathlib import Path
 import zarnex
 
 
+def _children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def tool_rate(tool, arguments, path, count, cpu):
-    """Documents per second of one tool run over the file at path."""
+    """Documents per second of one tool run over the file at path: by wall
+    time, and by the processor time the process used (which other work on
+    the machine moves much less)."""
     command = [tool, *arguments]
     if cpu is not None:
         command = ["taskset", "-c", str(cpu), *command]
     with open(path, "rb") as data:
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), _children_cpu()
         subprocess.run(command, stdin=data, stdout=subprocess.DEVNULL, check=True)
-        return count / (time.perf_counter() - start)
+        return (count / (time.perf_counter() - start),
+                count / (_children_cpu() - start_cpu))
 
 
 def loop_rate(call, items, **options):
-    start = time.perf_counter()
+    """Calls per second of call over items, one at a time: by wall time and
+    by the processor time of this process (one thread)."""
+    start, start_cpu = time.perf_counter(), time.process_time()
     for item in items:
         call(item, **options)
-    return len(items) / (time.perf_counter() - start)
+    return (len(items) / (time.perf_counter() - start),
+            len(items) / (time.process_time() - start_cpu))
 
 
 def bulk_rate(call, items, **options):
@@ -97,18 +109,23 @@ def main():
     names = ["tool encode", "python encode", "tool decode", "python decode(to='xml')",
              "encode_many 1", "encode_many 2", "decode_many 1", "decode_many 2",
              "python threads 1", "python threads 2"]
+    one_thread = names[:4]
     rates = {name: [] for name in names}
+    cpu_rates = {name: [] for name in one_thread}
     all_cpus = os.sched_getaffinity(0)
     for run in range(args.runs):
         print(f"run {run + 1} of {args.runs} ...", file=sys.stderr)
         if cpu is not None:
             os.sched_setaffinity(0, {cpu})
-        rates["tool encode"].append(tool_rate(tool, ["--encode", "--lines", "--threads=1"],
-                                              docs_path, len(documents), cpu))
-        rates["python encode"].append(loop_rate(zarnex.encode, documents))
-        rates["tool decode"].append(tool_rate(tool, ["--decode", "--lines", "--threads=1"],
-                                              decode_path, len(decode_items), cpu))
-        rates["python decode(to='xml')"].append(loop_rate(zarnex.decode, decode_items, to="xml"))
+        for name, (wall, processor) in (
+                ("tool encode", tool_rate(tool, ["--encode", "--lines", "--threads=1"],
+                                          docs_path, len(documents), cpu)),
+                ("python encode", loop_rate(zarnex.encode, documents)),
+                ("tool decode", tool_rate(tool, ["--decode", "--lines", "--threads=1"],
+                                          decode_path, len(decode_items), cpu)),
+                ("python decode(to='xml')", loop_rate(zarnex.decode, decode_items, to="xml"))):
+            rates[name].append(wall)
+            cpu_rates[name].append(processor)
         os.sched_setaffinity(0, all_cpus)
         for threads in (1, 2):
             rates[f"encode_many {threads}"].append(
@@ -118,16 +135,19 @@ def main():
             rates[f"python threads {threads}"].append(python_threads_rate(documents, threads))
 
     median = {name: statistics.median(values) for name, values in rates.items()}
+    cpu_median = {name: statistics.median(values) for name, values in cpu_rates.items()}
     print(f"zarnex {zarnex.__version__}, {len(documents)} generated documents "
           f"(seed {args.seed}), their codes {args.decode_repeat} times over to decode; "
           f"{args.runs} runs, medians; {os.cpu_count()} CPUs, load {os.getloadavg()[0]:.2f}")
     print(f"one-thread runs pinned to CPU {args.cpu}")
-    print(f"{'':32} {'calls/s':>10} {'us/call':>9}")
+    print(f"{'':32} {'calls/s':>10} {'us/call':>9} {'per cpu s':>10}")
     for name in names:
-        print(f"{name:32} {median[name]:10.0f} {1e6 / median[name]:9.1f}")
-    print("python / tool (one thread): encode %.3f, decode to XML %.3f (target 0.8)" % (
-        median["python encode"] / median["tool encode"],
-        median["python decode(to='xml')"] / median["tool decode"]))
+        per_cpu = f"{cpu_median[name]:10.0f}" if name in cpu_median else ""
+        print(f"{name:32} {median[name]:10.0f} {1e6 / median[name]:9.1f} {per_cpu}")
+    for label, table in (("wall time", median), ("processor time", cpu_median)):
+        print("python / tool (one thread, %s): encode %.3f, decode to XML %.3f (target 0.8)" % (
+            label, table["python encode"] / table["tool encode"],
+            table["python decode(to='xml')"] / table["tool decode"]))
     print("2 threads / 1: encode_many %.3f, decode_many %.3f, python threads calling "
           "encode %.3f (target 1.6)" % (
               median["encode_many 2"] / median["encode_many 1"],
