@@ -78,6 +78,10 @@ def _module(arguments, data=b""):
                           capture_output=True, check=False)
 
 
+def _pay_code():
+    return zarnex.encode((EXAMPLES / "pay-one-off.xml").read_text()).encode()
+
+
 CLI_CASES = [
     (["--encode"], (EXAMPLES / "invoice.xml").read_bytes()),
     (["-e", "-i"], (EXAMPLES / "invoice.xml").read_bytes()),
@@ -88,6 +92,10 @@ CLI_CASES = [
     (["--encode"], b"<Pay>"),
     (["--decode"], b"00"),
     (["--decode"], b"not a code"),
+    (["--decode"], _pay_code() + b"\n"),
+    (["--decode", "--json"], _pay_code()),
+    (["--encode", "--input=/nonexistent/file"], b""),
+    (["--encode"], b"\x04"),
     (["--check"], BAD_DOCUMENTS[0].encode()),
     (["--check"], (EXAMPLES / "invoice.xml").read_bytes()),
     (["--encode", "--lines"], b"\n".join(p.read_bytes().replace(b"\n", b" ")
@@ -111,7 +119,7 @@ def test_python_m_zarnex_behaves_like_the_tool(tool, arguments, data):
 def test_python_m_zarnex_decodes_what_it_encodes(tool):
     code = _module(["--encode"], (EXAMPLES / "invoice.xml").read_bytes()).stdout
     for arguments in (["--decode"], ["--decode", "--json"]):
-        got = _module(arguments, code + b"\n")
+        got = _module(arguments, code)
         assert got.returncode == 0
         assert got.stdout == tool(arguments, code).stdout
     assert _module([f"--decode={code.decode()}"]).stdout == tool(["--decode"], code).stdout

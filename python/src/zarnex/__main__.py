@@ -115,8 +115,9 @@ def _single(settings: Settings, data: bytes, out: BinaryIO) -> int:
     json_form = "--json" in settings.flags
     try:
         if settings.mode == "--decode":
-            code = data.split(b"\n", 1)[0].rstrip(b"\r")
-            result = zarnex.decode(code, to="json" if json_form else "xml")
+            # The whole input is the code, as the tool reads it: a line end
+            # after it is outside the alphabet.
+            result = zarnex.decode(data, to="json" if json_form else "xml")
         else:
             form = "sequence" if settings.mode == "--sequence" else (
                 "json" if json_form else "xml")
@@ -184,7 +185,8 @@ def main(arguments: Optional[Sequence[str]] = None) -> int:
     try:
         data = _read(settings)
     except OSError as error:
-        sys.stderr.write(f"ERROR_STREAM: Cannot read {settings.input}: {error.strerror}. \n")
+        sys.stderr.write(f"ERROR_STREAM: Cannot read input file '{settings.input}': "
+                         f"{error.strerror}. \n")
         return 12
     out = open(settings.output, "wb") if settings.output else sys.stdout.buffer
     try:
