@@ -170,8 +170,9 @@ def encode(document, *, form=None, invoice_id=False, strict=False):
 def decode(code: Union[str, bytes], *, to: OutputForm = "dict") -> Any:
     """Decodes a Zarnex code into its document.
 
-    to: "dict" (default): the document in the JSON form as a dict, with
-        amounts as decimal.Decimal (exact; encode() takes the dict back);
+    to: "dict" (default): the document in the JSON form as a dict, its
+        numbers exact: decimal.Decimal for those with a fraction, int for
+        whole ones (encode() takes the dict back and gives the same code);
         "xml": one line of XML text; "json": one line of JSON text.
 
     The amounts the code does not carry (totals, line amounts) are computed
