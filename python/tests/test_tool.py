@@ -98,6 +98,9 @@ CLI_CASES = [
     (["--encode"], b"\x04"),
     (["--check"], BAD_DOCUMENTS[0].encode()),
     (["--check"], (EXAMPLES / "invoice.xml").read_bytes()),
+    (["--check", "--lines", "--strict"], b"\n".join(d.replace("\n", " ").encode()
+                                                    for d in BAD_DOCUMENTS + [""])),
+    (["-e", "-l", "--threads=2"], b"<Pay/>\n\nzzz\n" + (EXAMPLES / "sequences.txt").read_bytes()),
     (["--encode", "--lines"], b"\n".join(p.read_bytes().replace(b"\n", b" ")
                                          for p in example_files()) + b"\n<Pay/>\n\n"),
     (["-s", "-l", "-i"], (EXAMPLES / "sequences.txt").read_bytes()),

@@ -134,13 +134,16 @@ def _single(settings: Settings, data: bytes, out: BinaryIO) -> int:
 
 def _check(settings: Settings, data: bytes, out: BinaryIO) -> int:
     form = "json" if "--json" in settings.flags else "xml"
-    inputs = [data]
+    # (prefix, document): with --lines each finding starts with its line's
+    # number, blank lines counted.
+    inputs = [(b"", data)]
     if "--lines" in settings.flags:
-        inputs = [line.rstrip(b"\r") for line in data.split(b"\n") if line.strip()]
+        inputs = [(b"%d: " % number, line.rstrip(b"\r"))
+                  for number, line in enumerate(data.split(b"\n"), 1) if line.strip()]
     problems = warnings = status = 0
-    for document in inputs:
+    for prefix, document in inputs:
         for finding in zarnex.check(document, form=form, strict="--strict" in settings.flags):
-            out.write(str(finding).encode("utf-8", "replace") + b"\n")
+            out.write(prefix + str(finding).encode("utf-8", "replace") + b"\n")
             if finding.severity == "warning":
                 warnings += 1
             else:
