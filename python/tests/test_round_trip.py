@@ -89,6 +89,7 @@ def test_qr_symbols():
         zarnex.qr_svg(code, level="X")
 
 
-def test_version():
+def test_installed_version_is_the_librarys():
+    from importlib.metadata import version
     assert zarnex.__version__.count(".") == 2
-    assert zarnex.__version__ == zarnex._zarnex.version()
+    assert version("zarnex") == zarnex.__version__
