@@ -1,10 +1,61 @@
 """Python threads calling the package at once, and memory over many calls."""
 
 import gc
+import sys
 import threading
+import time
+
+import pytest
 
 import zarnex
 from conftest import EXAMPLES, example_files
+
+PAY = (EXAMPLES / "pay-one-off.xml").read_text()
+CODE = zarnex.encode(PAY)
+
+CALLS = {
+    "encode": lambda: zarnex.encode(PAY),
+    "decode": lambda: zarnex.decode(CODE, to="xml"),
+    "check": lambda: zarnex.check(PAY, strict=True),
+    "decode_header": lambda: zarnex.decode_header(CODE),
+    "qr_png": lambda: zarnex.qr_png(CODE),
+    "encode_many": lambda: zarnex.encode_many([PAY] * 50, threads=1),
+    "decode_many": lambda: zarnex.decode_many([CODE] * 50, to="xml", threads=1),
+}
+
+
+@pytest.mark.parametrize("name", sorted(CALLS))
+def test_each_call_lets_other_threads_run(name):
+    # With a switch interval of minutes the interpreter never takes the
+    # lock from a thread: another thread runs only while the calling one
+    # has released it. The spinning thread gives it back at each sleep(0).
+    call = CALLS[name]
+    call()
+    counter = [0]
+    stop = threading.Event()
+
+    def spin():
+        while not stop.is_set():
+            counter[0] += 1
+            time.sleep(0)
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(300)
+    spinner = threading.Thread(target=spin)
+    try:
+        spinner.start()
+        time.sleep(0.05)
+        ran = 0
+        deadline = time.monotonic() + 0.5
+        while time.monotonic() < deadline:
+            before = counter[0]
+            call()
+            ran += counter[0] - before
+    finally:
+        stop.set()
+        spinner.join()
+        sys.setswitchinterval(interval)
+    assert ran > 0, f"no other thread ran during {name}"
 
 
 def _work():
@@ -85,8 +136,7 @@ def _resident_kib():
 def test_two_hundred_thousand_calls_leave_memory_flat():
     # Successes and failures of every call; a leak of even a few dozen
     # bytes per call would add several MiB over the measured part.
-    pay = (EXAMPLES / "pay-one-off.xml").read_text()
-    code = zarnex.encode(pay)
+    pay, code = PAY, CODE
     corrupt = code[:-4] + "0000"
 
     def calls(rounds):
