@@ -4,6 +4,8 @@
 #
 #   scripts/setup.sh          everything: building, the tests and their tools
 #   scripts/setup.sh build    only what building and running the tool needs
+#   scripts/setup.sh python   what building needs and the Python package
+#                             (scripts/python-install.sh)
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libxml2-dev liblzma-dev
@@ -24,8 +26,19 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
                # Pillow) and its comparison (pdftoppm for zbarimg)
                imagemagick img2pdf python3-pil poppler-utils)
 
+# The Python package (python/): Debian's interpreter with its headers and
+# venv, pybind11 and setuptools to build it, Dask for examples/dask.
+python_packages=(python3 python3-dev python3-venv pybind11-dev python3-pybind11
+                 python3-setuptools python3-wheel python3-dask python3-distributed)
+# Its tests.
+python_test_packages=(python3-pytest)
+
 packages=("${build_packages[@]}")
-[ "${1:-}" = build ] || packages+=("${test_packages[@]}")
+case "${1:-}" in
+  build) ;;
+  python) packages+=("${python_packages[@]}") ;;
+  *) packages+=("${test_packages[@]}" "${python_packages[@]}" "${python_test_packages[@]}") ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -41,7 +54,7 @@ fi
 # The comma locales of the number tests, made once here: tests that make
 # them themselves at the same moment (ctest runs them in parallel) can trip
 # over each other's half-written locale and skip.
-if [ "${1:-}" != build ]; then
+if [ "${1:-}" != build ] && [ "${1:-}" != python ]; then
   for source in de_DE ps_AF; do
     if ! locale -a 2>/dev/null | grep -qix "$source.utf-\?8"; then
       sudo_cmd=""

@@ -1,0 +1,341 @@
+"""Zarnex codes from Python.
+
+A Zarnex code is a short base32hex text that carries a whole payment order
+(Pay), invoice (Invoice, ProformaInvoice, CreditNote, DebitNote,
+AdvanceInvoice) or list of invoice lines (InvoiceItems), checksummed and
+compressed. This package turns documents, written as XML, as JSON or as a
+dict in the JSON form, into codes and codes back into documents:
+
+    >>> import zarnex
+    >>> code = zarnex.encode(open("examples/pay-one-off.xml").read())
+    >>> zarnex.decode(code)["type"]
+    'Pay'
+
+Every call runs in the library with the interpreter's lock released, so
+Python threads run in parallel; encode_many and decode_many run a whole list
+on threads of the library's own. Failures raise zarnex.Error, whose
+subclasses name each error (zarnex.InvalidValueError, zarnex.ChecksumError,
+...); arguments of the wrong type raise TypeError.
+"""
+
+import json
+import math
+from dataclasses import dataclass
+from decimal import Decimal
+from typing import (Any, Dict, Iterable, List, Literal, Mapping, NamedTuple, Optional, Tuple,
+                    Union, overload)
+
+from . import _errors
+from ._errors import Error
+from . import _zarnex
+
+__version__: str = _zarnex.version()
+"""The library's version ("2.0.0"), which is also the package's."""
+
+Document = Union[str, bytes, bytearray, memoryview, Mapping[str, Any]]
+"""A document: XML text or bytes, JSON text, a field-sequence line, or a
+dict in the JSON form."""
+
+InputForm = Optional[Literal["xml", "json", "sequence"]]
+OutputForm = Literal["dict", "xml", "json"]
+
+_FORMS = {None: _zarnex.GUESS, "xml": 0, "json": 1, "sequence": 2}
+_OUTPUTS = {"dict": 1, "xml": 0, "json": 1}
+_LEVELS = {"L": 0, "M": 1, "Q": 2, "H": 3}
+_KINDS = {(0, 0): "Pay", (1, 0): "Invoice", (1, 1): "ProformaInvoice", (1, 2): "CreditNote",
+          (1, 3): "DebitNote", (1, 4): "AdvanceInvoice", (2, 0): "InvoiceItems"}
+
+# The exception classes, one per error name, as attributes of the package:
+# zarnex.InvalidValueError, zarnex.Base32hexError, ...
+globals().update({cls.__name__: cls for cls in _errors.BY_NAME.values()})
+ERRORS: Dict[str, type] = dict(_errors.BY_NAME)
+"""The exception class of each error name ("ERROR_CHECKSUM": ChecksumError)."""
+
+
+def _form(form: InputForm) -> int:
+    try:
+        return _FORMS[form]
+    except (KeyError, TypeError):
+        raise ValueError(f"form must be 'xml', 'json', 'sequence' or None, not {form!r}") from None
+
+
+def _output(to: OutputForm) -> int:
+    try:
+        return _OUTPUTS[to]
+    except (KeyError, TypeError):
+        raise ValueError(f"to must be 'dict', 'xml' or 'json', not {to!r}") from None
+
+
+def _threads(threads: int) -> int:
+    if isinstance(threads, bool) or not isinstance(threads, int):
+        raise TypeError(f"threads must be an int, not {type(threads).__name__}")
+    if threads < 0:
+        raise ValueError("threads must be 0 (one per processor) or more")
+    return threads
+
+
+def _number(value: Union[Decimal, float]) -> str:
+    if isinstance(value, float):
+        if not math.isfinite(value):
+            raise ValueError(f"a document cannot hold the number {value!r}")
+        value = Decimal(repr(value))
+    if not value.is_finite():
+        raise ValueError(f"a document cannot hold the number {value!r}")
+    return format(value, "f")
+
+
+def _write(value: Any, out: List[str]) -> None:
+    if value is None:
+        out.append("null")
+    elif value is True or value is False:
+        out.append("true" if value else "false")
+    elif isinstance(value, str):
+        out.append(json.dumps(value, ensure_ascii=False))
+    elif isinstance(value, int):
+        out.append(str(int(value)))
+    elif isinstance(value, (Decimal, float)):
+        out.append(_number(value))
+    elif isinstance(value, Mapping):
+        out.append("{")
+        for i, (key, item) in enumerate(value.items()):
+            if not isinstance(key, str):
+                raise TypeError(f"member names must be str, not {type(key).__name__}")
+            if i:
+                out.append(",")
+            out.append(json.dumps(key, ensure_ascii=False))
+            out.append(":")
+            _write(item, out)
+        out.append("}")
+    elif isinstance(value, (list, tuple)):
+        out.append("[")
+        for i, item in enumerate(value):
+            if i:
+                out.append(",")
+            _write(item, out)
+        out.append("]")
+    else:
+        raise TypeError(f"a document cannot hold a value of type {type(value).__name__}")
+
+
+def to_json(document: Mapping[str, Any]) -> str:
+    """The JSON text of a document held as a dict (the form decode() gives).
+
+    Amounts may be Decimal (as decode() gives them), int or float; a
+    Decimal or float is written with its exact decimal digits, never in
+    exponent form. Raises TypeError for a value no document holds.
+    """
+    out: List[str] = []
+    _write(document, out)
+    return "".join(out)
+
+
+def _document(document: Any, form: InputForm) -> Tuple[Any, int]:
+    if isinstance(document, Mapping):
+        if form not in (None, "json"):
+            raise TypeError(f"a dict is a document in the JSON form, not form={form!r}")
+        return to_json(document), 1
+    return document, _form(form)
+
+
+@overload
+def encode(document: Document, *, form: InputForm = None, invoice_id: Literal[False] = False,
+           strict: bool = False) -> str: ...
+@overload
+def encode(document: Document, *, form: InputForm = None, invoice_id: Literal[True],
+           strict: bool = False) -> Tuple[str, str]: ...
+def encode(document, *, form=None, invoice_id=False, strict=False):
+    """Encodes a document into a Zarnex code.
+
+    document:   XML (str or bytes; bytes keep the encoding the XML
+                declaration names), a JSON text, a field-sequence line, or a
+                dict in the JSON form (as decode() gives it)
+    form:       "xml", "json" or "sequence"; None guesses it: a dict is
+                JSON, a text starting with "<" XML, with "{" JSON, with a
+                digit a field sequence
+    invoice_id: give the pair (InvoiceID, code) instead of the code; a
+                document without an InvoiceID then fails
+                (NullPointerError)
+    strict:     refuse what the default reading skips (unknown or repeated
+                elements, unknown flag words) and check dates, IBANs, BICs,
+                currency and country codes and decimal places (XML and JSON)
+
+    Raises a subclass of zarnex.Error for a document that cannot be read or
+    breaks a rule (the first problem found, as the command-line tool
+    reports it), TypeError for a document of another type.
+    """
+    text, code = _document(document, form)
+    return _zarnex.encode(text, code, bool(invoice_id), bool(strict))
+
+
+def decode(code: Union[str, bytes], *, to: OutputForm = "dict") -> Any:
+    """Decodes a Zarnex code into its document.
+
+    to: "dict" (default): the document in the JSON form as a dict, its
+        numbers exact: decimal.Decimal for those with a fraction, int for
+        whole ones (encode() takes the dict back and gives the same code);
+        "xml": one line of XML text; "json": one line of JSON text.
+
+    The amounts the code does not carry (totals, line amounts) are computed
+    again. Raises a subclass of zarnex.Error for a code that cannot be read
+    (Base32hexError, ChecksumError, CompressionError, ...).
+    """
+    output = _output(to)
+    text = _zarnex.decode(code, output)
+    return json.loads(text, parse_float=Decimal) if to == "dict" else text
+
+
+@dataclass(frozen=True)
+class Finding:
+    """One finding of check(): a problem (what encode() refuses) or a
+    warning (what it accepts but a person should look at).
+
+    path:     the element it concerns, from below the root: in XML
+              "Payments/Payment[2]/Amount", in JSON "Payments[2].Amount";
+              "(document)" for the document as a whole
+    line:     the XML line, 0 for JSON and when unknown
+    name:     the error name ("ERROR_INVALID_VALUE"); "warning" for a warning
+    subject:  the element name, or the message's sentence
+    message:  the error text without its name
+    severity: "problem" or "warning"
+    code:     the error code, 0 for a warning
+    """
+
+    path: str
+    line: int
+    name: str
+    subject: str
+    message: str
+    severity: Literal["problem", "warning"]
+    code: int
+
+    def __str__(self) -> str:
+        """The finding as the tool's --check prints it: PATH:LINE: NAME: message."""
+        text = self.path + (f":{self.line}" if self.line > 0 else "")
+        text += f": {self.name}: {self.message}"
+        text = text.rstrip("\n ")
+        return text.replace("\n", " ").replace("\r", " ")
+
+
+def check(document: Document, *, form: InputForm = None, strict: bool = False) -> List[Finding]:
+    """Reads a document and lists every finding without encoding it.
+
+    First the problems, in document order of the elements they concern,
+    then the warnings (elements the default reading drops, amounts of an
+    invoice that do not add up; with strict=True those are problems). An
+    empty list: the document encodes, and nothing in it needs a look.
+    form and strict as for encode(). Raises TypeError only, for a document
+    of another type: every problem of the document is a finding.
+    """
+    text, code = _document(document, form)
+    return [Finding(path, line, name, subject, message, "warning" if warning else "problem",
+                    status)
+            for path, line, status, name, subject, message, warning
+            in _zarnex.check(text, code, bool(strict))]
+
+
+class Header(NamedTuple):
+    """The header of a code: its document's type (0 Pay, 1 Invoice,
+    2 InvoiceItems), version (0) and sub-kind (for invoices 0 Invoice,
+    1 ProformaInvoice, 2 CreditNote, 3 DebitNote, 4 AdvanceInvoice)."""
+
+    type: int
+    version: int
+    sub_kind: int
+
+    @property
+    def kind(self) -> str:
+        """The document kind: "Pay", "Invoice", "CreditNote", "InvoiceItems", ..."""
+        return _KINDS.get((self.type, self.sub_kind), "unknown")
+
+
+def decode_header(code: Union[str, bytes]) -> Header:
+    """The header of a code, read without decompressing it.
+
+    Raises a subclass of zarnex.Error for a code too short, outside the
+    alphabet, or whose header names no document kind.
+    """
+    return Header(*_zarnex.header(code))
+
+
+def _qr(code: Union[str, bytes], image: int, level: str, module_size: int, margin: int) -> bytes:
+    try:
+        level_value = _LEVELS[level]
+    except (KeyError, TypeError):
+        raise ValueError(f"level must be 'L', 'M', 'Q' or 'H', not {level!r}") from None
+    return _zarnex.render_qr(code, image, level_value, module_size, margin)
+
+
+def qr_svg(code: Union[str, bytes], *, level: str = "M", module_size: int = 4,
+           margin: int = 4) -> bytes:
+    """The code as a QR symbol in SVG (the bytes of the file the tool's --qr writes).
+
+    level:       error correction "L", "M" (default), "Q" or "H" (about
+                 7, 15, 25, 30 %)
+    module_size: pixels per module, 1 to 64
+    margin:      white quiet zone in modules, 0 to 64
+
+    Raises QrError for a text outside the code's alphabet, too long for a
+    symbol, or a size or margin out of range.
+    """
+    return _qr(code, 0, level, module_size, margin)
+
+
+def qr_png(code: Union[str, bytes], *, level: str = "M", module_size: int = 4,
+           margin: int = 4) -> bytes:
+    """The code as a QR symbol in PNG (the file's bytes); options as for qr_svg()."""
+    return _qr(code, 1, level, module_size, margin)
+
+
+def _items(values: Any, what: str) -> Iterable[Any]:
+    if isinstance(values, (str, bytes, bytearray, Mapping)):
+        raise TypeError(f"{what} must be an iterable of documents, not one "
+                        f"{type(values).__name__}")
+    return values
+
+
+def encode_many(documents: Iterable[Document], *, form: InputForm = None,
+                invoice_id: bool = False, strict: bool = False,
+                threads: int = 0) -> List[Union[str, Tuple[str, str], Exception]]:
+    """Encodes many documents on threads of the library, in one call.
+
+    Gives one item per document, in input order: its code (or with
+    invoice_id its pair (InvoiceID, code)), or the exception object that
+    encode() would raise for it (a zarnex.Error, or TypeError for an item
+    of another type); nothing is raised for one document. threads: 0 (the
+    default) for one per processor. The interpreter's lock is released
+    while the documents are encoded; an iterable is read in chunks.
+    """
+    form_code = _form(form)
+    if form not in (None, "json"):
+        convert = _refuse_dict(form)
+    else:
+        convert = to_json
+    return _zarnex.encode_many(_items(documents, "documents"), form_code, bool(invoice_id),
+                               bool(strict), _threads(threads), convert)
+
+
+def _refuse_dict(form: str):
+    def refuse(document: Any) -> str:
+        raise TypeError(f"a dict is a document in the JSON form, not form={form!r}")
+    return refuse
+
+
+def decode_many(codes: Iterable[Union[str, bytes]], *, to: OutputForm = "dict",
+                threads: int = 0) -> List[Any]:
+    """Decodes many codes on threads of the library, in one call.
+
+    Gives one item per code, in input order: its document (as decode()
+    gives it with the same to), or the exception object decode() would
+    raise for it. threads as for encode_many().
+    """
+    output = _output(to)
+    results = _zarnex.decode_many(_items(codes, "codes"), output, _threads(threads))
+    if to == "dict":
+        loads = json.JSONDecoder(parse_float=Decimal).decode
+        results = [loads(r) if isinstance(r, str) else r for r in results]
+    return results
+
+
+__all__ = ["encode", "decode", "check", "decode_header", "qr_svg", "qr_png", "encode_many",
+           "decode_many", "to_json", "Finding", "Header", "Error", "ERRORS", "__version__"]
+__all__ += [cls.__name__ for cls in _errors.BY_NAME.values()]
