@@ -1,5 +1,7 @@
 #include "check/findings.h"
 
+#include "error/error.h"
+
 namespace zarnex::check {
 namespace {
 
@@ -11,6 +13,28 @@ bool within(std::string_view path, std::string_view context) {
 }
 
 }  // namespace
+
+Finding recorded_finding(std::string path, int line) {
+  Finding finding;
+  finding.path = std::move(path);
+  finding.line = line;
+  finding.code = error_code();
+  finding.subject = std::string(error_subject());
+  finding.message = error_text();
+  const std::string name = std::string(code_name(finding.code)) + ": ";
+  if (finding.message.compare(0, name.size(), name) == 0)
+    finding.message.erase(0, name.size());
+  return finding;
+}
+
+std::string child_path(std::string_view parent, std::string_view name) {
+  std::string path;
+  path.reserve(parent.size() + name.size() + 1);
+  path.append(parent);
+  if (!path.empty()) path.push_back('/');
+  path.append(name);
+  return path;
+}
 
 const Place* find_place(const Scan& scan, std::string_view context,
                         std::string_view name) {

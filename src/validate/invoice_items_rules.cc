@@ -10,6 +10,7 @@
 #include "validate/collect.h"
 #include "validate/derived_amount.h"
 #include "validate/document_rules.h"
+#include "validate/rule_place.h"
 #include "validate/validators.h"
 
 namespace zarnex::validate {
@@ -42,8 +43,10 @@ int check_line(const InvoiceLine& line) {
       {inclusive * quantity, "LineTaxInclusiveAmount"},
       {tax * quantity, "LineTaxAmount"}};
   for (const auto& [value, name] : derived) {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
+      mark_failure(name);
       return set_error_detail(ErrorCode::kInvalidValue, name, kNotFinite);
+    }
   }
   return 0;
 }
@@ -56,7 +59,9 @@ int validate_invoice_items(const InvoiceItems& items) {
   if (int rc = check_not_empty("FirstInvoiceLineID", items.FirstInvoiceLineID))
     return rc;
   if (int rc = check_list("InvoiceLines", items.InvoiceLines)) return rc;
+  std::size_t index = 0;
   for (const auto& line : *items.InvoiceLines) {
+    const RecordScope scope("InvoiceLines", "InvoiceLine", ++index);
     if (int rc = check_line(*line)) return rc;
   }
   return 0;
@@ -85,15 +90,14 @@ void complete_invoice_items(InvoiceItems& items) {
 // The groups of validate_invoice_items(), in its order: one per line.
 void collect_invoice_items_failures(const InvoiceItems& items,
                                     const RuleReport& report) {
-  if (check_not_empty("InvoiceID", items.InvoiceID)) report("");
+  if (check_not_empty("InvoiceID", items.InvoiceID)) report();
   if (check_not_empty("FirstInvoiceLineID", items.FirstInvoiceLineID))
-    report("");
-  if (check_list("InvoiceLines", items.InvoiceLines)) return report("");
+    report();
+  if (check_list("InvoiceLines", items.InvoiceLines)) return report();
   std::size_t index = 0;
   for (const auto& line : *items.InvoiceLines) {
-    ++index;
-    if (check_line(*line))
-      report("InvoiceLines/InvoiceLine[" + std::to_string(index) + "]");
+    const RecordScope scope("InvoiceLines", "InvoiceLine", ++index);
+    if (check_line(*line)) report();
   }
 }
 

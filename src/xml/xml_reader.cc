@@ -406,6 +406,32 @@ std::optional<std::string> join_parse_log() {
   return joined;
 }
 
+int xml_parse_document(const LibXml2& lib, std::string_view text,
+                       XmlDocPtr& doc, const xmlNode** root) {
+  xml_begin_document();
+  g_fatal_error = false;
+  // The parser takes an int length; a longer text gets no tree.
+  if (text.size() <= static_cast<std::size_t>(INT_MAX)) {
+    // Options 0: no DTD is loaded, no external entity is fetched, and
+    // entity references stay references until an element's text is read.
+    doc.reset(lib.xmlReadMemory(text.data(), static_cast<int>(text.size()),
+                                "noname.xml", nullptr, 0));
+  }
+  *root = doc ? lib.xmlDocGetRootElement(doc.get()) : nullptr;
+  if (*root == nullptr || g_fatal_error) {
+    doc.reset();
+    *root = nullptr;
+    if (std::optional<std::string> joined = join_parse_log())
+      return set_error_detail_owned(ErrorCode::kXml,
+                                    "Getting root element error\n",
+                                    std::move(*joined));
+    return set_error(ErrorCode::kXml, "Getting root element error");
+  }
+  // Warnings of a parse that produced a tree are not reported.
+  clear_parse_log();
+  return 0;
+}
+
 int document_from_xml(std::string_view text, DocumentPtr* out) {
   clear_parse_log();
   if (text.data() == nullptr)
@@ -418,29 +444,9 @@ int document_from_xml(std::string_view text, DocumentPtr* out) {
   // Ends after the tree is released (doc is declared after it), on every
   // path: the host's handlers are back before the caller sees the result.
   ErrorHandlerScope handlers(*lib);
-  xml_begin_document();
-  g_fatal_error = false;
-
   XmlDocPtr doc;
-  // The parser takes an int length; a longer text gets no tree.
-  if (text.size() <= static_cast<std::size_t>(INT_MAX)) {
-    // Options 0: no DTD is loaded, no external entity is fetched, and
-    // entity references stay references until an element's text is read.
-    doc.reset(lib->xmlReadMemory(text.data(),
-                                 static_cast<int>(text.size()), "noname.xml",
-                                 nullptr, 0));
-  }
-  const xmlNode* root = doc ? lib->xmlDocGetRootElement(doc.get()) : nullptr;
-  if (root == nullptr || g_fatal_error) {
-    doc.reset();
-    if (std::optional<std::string> joined = join_parse_log())
-      return set_error_detail_owned(ErrorCode::kXml,
-                                    "Getting root element error\n",
-                                    std::move(*joined));
-    return set_error(ErrorCode::kXml, "Getting root element error");
-  }
-  // Warnings of a parse that produced a tree are not reported.
-  clear_parse_log();
+  const xmlNode* root = nullptr;
+  if (int status = xml_parse_document(*lib, text, doc, &root)) return status;
 
   DocumentPtr document;
   int status = 0;

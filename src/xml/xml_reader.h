@@ -55,6 +55,14 @@ struct ElementText {
 /// Starts the entity budget (kMaxEntityBytes) of a new document.
 void xml_begin_document();
 
+/// Parses @a text into @a doc as document_from_xml() does (its entity
+/// budget started, under an ErrorHandlerScope that the caller holds) and
+/// gives its root element: 0, or ERROR_XML "Getting root element error"
+/// with the parser's messages for a text without a tree or whose parse
+/// stopped at a fatal error (@a doc then empty).
+int xml_parse_document(const LibXml2& lib, std::string_view text,
+                       XmlDocPtr& doc, const xmlNode** root);
+
 /// The text of @a element itself, bounded as above; an entity reference is
 /// replaced only after its expansion has been measured, and a reference to
 /// an external entity, or to one that the document does not declare, fails
