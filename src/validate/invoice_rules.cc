@@ -79,19 +79,37 @@ int check_lines(const Invoice& invoice) {
   return 0;
 }
 
-// In the scope of the summary's own item.
-int check_summary(const TaxCategorySummary& summary) {
-  if (int rc = check_unit_interval("ClassifiedTaxCategory",
-                                   summary.ClassifiedTaxCategory))
-    return rc;
-  if (int rc = check_not_null("TaxExclusiveAmount", summary.TaxExclusiveAmount))
-    return rc;
-  if (int rc = check_not_null("TaxAmount", summary.TaxAmount)) return rc;
-  if (int rc = check_not_null("AlreadyClaimedTaxExclusiveAmount",
-                              summary.AlreadyClaimedTaxExclusiveAmount))
-    return rc;
+// The rules of a tax category summary, each on its own (in the scope of
+// the summary's own item): validation stops at the first that fails, check
+// mode reports every one.
+int check_summary_category(const TaxCategorySummary& summary) {
+  return check_unit_interval("ClassifiedTaxCategory",
+                             summary.ClassifiedTaxCategory);
+}
+int check_summary_exclusive(const TaxCategorySummary& summary) {
+  return check_not_null("TaxExclusiveAmount", summary.TaxExclusiveAmount);
+}
+int check_summary_tax(const TaxCategorySummary& summary) {
+  return check_not_null("TaxAmount", summary.TaxAmount);
+}
+int check_summary_claimed_exclusive(const TaxCategorySummary& summary) {
+  return check_not_null("AlreadyClaimedTaxExclusiveAmount",
+                        summary.AlreadyClaimedTaxExclusiveAmount);
+}
+int check_summary_claimed_tax(const TaxCategorySummary& summary) {
   return check_not_null("AlreadyClaimedTaxAmount",
                         summary.AlreadyClaimedTaxAmount);
+}
+
+constexpr int (*kSummaryRules[])(const TaxCategorySummary&) = {
+    check_summary_category, check_summary_exclusive, check_summary_tax,
+    check_summary_claimed_exclusive, check_summary_claimed_tax};
+
+int check_summary(const TaxCategorySummary& summary) {
+  for (const auto rule : kSummaryRules) {
+    if (int rc = rule(summary)) return rc;
+  }
+  return 0;
 }
 
 int check_summaries(const ListValue<TaxCategorySummary>& summaries) {
@@ -342,7 +360,9 @@ void collect_invoice_failures(const Invoice& invoice,
     for (const auto& summary : *invoice.TaxCategorySummaries) {
       const RecordScope scope("TaxCategorySummaries", "TaxCategorySummary",
                               ++index);
-      if (check_summary(*summary)) report();
+      for (const auto rule : kSummaryRules) {
+        if (rule(*summary)) report();
+      }
     }
   }
   if (check_monetary_summary(invoice.MonetarySummary)) report();

@@ -1,7 +1,6 @@
 #include "xml/strict_xml.h"
 
 #include <algorithm>
-#include <climits>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -266,16 +265,11 @@ int scan_xml(std::string_view text, bool strict, check::Scan& scan) {
     return set_error_detail_owned(ErrorCode::kXml, "Cannot load libxml2:",
                                   why + ". ");
   ErrorHandlerScope handlers(*lib);
-  xml_begin_document();
+  // The tree the default reader reads: none for a parse that stopped at a
+  // fatal error, whose partial tree is not the document.
   XmlDocPtr doc;
-  if (text.size() <= static_cast<std::size_t>(INT_MAX)) {
-    doc.reset(lib->xmlReadMemory(text.data(), static_cast<int>(text.size()),
-                                 "noname.xml", nullptr, 0));
-  }
-  const xmlNode* root = doc ? lib->xmlDocGetRootElement(doc.get()) : nullptr;
-  clear_parse_log();
-  if (root == nullptr)
-    return set_error(ErrorCode::kXml, "Getting root element error");
+  const xmlNode* root = nullptr;
+  if (int status = xml_parse_document(*lib, text, doc, &root)) return status;
   if (const Element* grammar = check::document_grammar(as_chars(root->name)))
     Walker(*lib, strict, scan).root(root, *grammar);
   return 0;
