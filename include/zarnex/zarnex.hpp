@@ -143,20 +143,28 @@ struct Problem {
   std::string message;     // the error text without its name
 };
 
-/// Every problem of a document, in this order: one that ends reading (the
-/// text is not XML or JSON, a value the default reader refuses), then, with
-/// strict reading, the findings of strict reading in document order, then
-/// the failing rules of the document's kind. Once a rule of a group of
-/// rules fails, the rest of that group (one payment's bank account, the
-/// supplier, ...) is not examined, since it relies on what failed.
+/// Every problem of a document, each at the element it is about, from one
+/// reading of it, in this order: a text that is not XML or JSON (one
+/// problem, path "(document)"); with strict reading, the findings of strict
+/// reading in document order; the values the default reader refuses (each
+/// left out, the reading going on), in the order it reads them; the failing
+/// rules of the document's kind; and a document whose field sequence is
+/// longer than a code holds (ERROR_SEQUENCE_LIMIT_EXCEEDED at the root).
+/// Once a rule of a group of rules fails, the rest of that group (one
+/// payment's bank account, the supplier, ...) is not examined, since it
+/// relies on what failed; a rule about a value the reader refused is left
+/// out. status() is the status that encoding the same document gives.
 ///
+/// Warnings (status 0, error_name "warning") leave status() alone. Without
+/// strict reading they name what reading drops or changes without refusing
+/// it: elements it does not know, a second element of a name that does not
+/// repeat, flag words that are no name, decimals of more than eight places.
 /// Amounts of an invoice that do not add up (a tax amount against its rate
 /// times its base, line totals against quantity times unit price, totals
 /// against the sum of the tax summaries, the payable amount against its
-/// parts; a cent of rounding allowed per summary or line) are warnings:
-/// encoding does not refuse them, and they leave status() alone. Their
-/// status is 0 and their error_name "warning". With strict reading they are
-/// problems instead, ERROR_INVALID_VALUE, after every other problem.
+/// parts; a cent of rounding allowed per summary or line) are warnings too:
+/// encoding does not refuse them. With strict reading all of these are
+/// problems instead, the sums ERROR_INVALID_VALUE after every other problem.
 struct CheckResult {
   std::vector<Problem> problems;
   std::vector<Problem> warnings;
