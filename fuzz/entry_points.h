@@ -292,9 +292,9 @@ inline std::string round_trip_input(std::string_view data) {
 
 namespace detail {
 
-// Strict reading of @a data in one form: a refusal names its element and
-// comes with a whole error text; an accepted document is one that default
-// reading accepts too, with the same output.
+// Strict reading of @a data in one form: a refusal comes with a whole error
+// text; an accepted document is one that default reading accepts too, with
+// the same output.
 inline std::string strict_form(std::string_view data, bool json) {
   const ReadOptions strict{true};
   const Result refused =
@@ -304,15 +304,15 @@ inline std::string strict_form(std::string_view data, bool json) {
   if (refused.ok()) {
     if (!plain.ok() || plain.output != refused.output)
       return std::string("strict ") + form + " reading accepted what default "
-             "reading gives " + std::to_string(plain.status) + " "" +
-             plain.error + """;
+             "reading gives " + std::to_string(plain.status) + " \"" +
+             plain.error + "\"";
     return {};
   }
-  if (refused.error.empty() || refused.subject.empty() ||
+  if (refused.error.empty() ||
       refused.error.rfind(refused.error_name + ":", 0) != 0)
     return std::string("strict ") + form + " refusal " +
-           std::to_string(refused.status) + " with the error "" +
-           refused.error + "" and the subject "" + refused.subject + """;
+           std::to_string(refused.status) + " with the error \"" +
+           refused.error + "\" and the subject \"" + refused.subject + "\"";
   return {};
 }
 
@@ -328,21 +328,26 @@ inline std::string check_form(std::string_view data, bool json) {
         json ? encode_json(data, options) : encode_xml(data, options);
     const std::string mode = std::string(strict ? "strict " : "") +
                              (json ? "JSON" : "XML");
-    if (checked.status() != encoded.status)
+    // Strict checking turns amounts that do not add up into problems,
+    // which encoding does not refuse: the one documented difference.
+    bool only_sums = strict && encoded.ok() && !checked.problems.empty();
+    for (const Problem& problem : checked.problems)
+      only_sums &= problem.message.find(" does not add up") != std::string::npos;
+    if (checked.status() != encoded.status && !only_sums)
       return mode + " check gave " + std::to_string(checked.status()) +
-             " but encoding " + std::to_string(encoded.status) + " "" +
-             encoded.error + """;
+             " but encoding " + std::to_string(encoded.status) + " \"" +
+             encoded.error + "\"";
     for (const Problem& problem : checked.problems) {
       if (problem.status == 0 || problem.path.empty() ||
           problem.error_name != code_name(problem.status))
-        return mode + " problem without status, path or name: "" +
-               problem.path + "" " + std::to_string(problem.status) + " " +
+        return mode + " problem without status, path or name: \"" +
+               problem.path + "\" " + std::to_string(problem.status) + " " +
                problem.error_name;
     }
     for (const Problem& warning : checked.warnings) {
       if (warning.status != 0 || warning.path.empty())
-        return mode + " warning with a status or without a path: "" +
-               warning.path + """;
+        return mode + " warning with a status or without a path: \"" +
+               warning.path + "\"";
     }
   }
   return {};

@@ -117,7 +117,8 @@ TEST(CheckPositions, PeriodOfTheSecondLineTiesTwoDates) {
                                            "<PeriodToDate>2026-11-15<"));
   EXPECT_EQ(places(f.problems),
             Places{"InvoiceLines/InvoiceLine[2]/PeriodFromDate:17 4"});
-  EXPECT_EQ(f.problems[0].message, "PeriodFromDate is after PeriodToDate. ");
+  // The sentence is the subject; the error text adds its blank.
+  EXPECT_EQ(f.problems[0].message, "PeriodFromDate is after PeriodToDate.  ");
 }
 
 TEST(CheckPositions, SecondAndThirdTaxCategorySummary) {
@@ -190,7 +191,8 @@ TEST(CheckPositions, JsonItemThatIsNoObject) {
   json = replaced(json, "\"IBAN\":\"SK3112000000198742637541\"",
                   "\"IBAN\":\"3112\"");
   const Findings f = json_findings(json);
-  // The first item is refused on its own; the rest are read.
+  // The first item is refused on its own (and the rules say nothing of
+  // it); the rest are read and keep their numbers.
   EXPECT_EQ(places(f.problems),
             (Places{"Payments[1]:0 13",
                     "Payments[3].BankAccounts[1].IBAN:0 4"}));

@@ -25,6 +25,7 @@ struct Statuses {
   int encode = 0;
   std::string error;  // encoding's error text
   std::size_t problems = 0;
+  bool only_sums = false;  // every problem is of amounts that do not add up
 };
 
 Statuses statuses_of(std::string_view text, bool json, bool strict) {
@@ -33,8 +34,19 @@ Statuses statuses_of(std::string_view text, bool json, bool strict) {
       json ? check_json(text, options) : check_xml(text, options);
   const Result encoded =
       json ? encode_json(text, options) : encode_xml(text, options);
+  bool only_sums = !checked.problems.empty();
+  for (const Problem& problem : checked.problems)
+    only_sums &= problem.message.find(" does not add up") != std::string::npos;
   return {checked.status(), encoded.status, encoded.error,
-          checked.problems.size()};
+          checked.problems.size(), only_sums};
+}
+
+// Whether the check's status is the one encoding gives. Strict checking
+// turns amounts that do not add up into problems, which encoding, strict
+// or not, does not refuse: the one documented difference.
+bool agree(const Statuses& s, bool strict) {
+  if (s.check == s.encode) return true;
+  return strict && s.encode == 0 && s.only_sums;
 }
 
 // The JSON form of a document that encodes.
@@ -65,7 +77,9 @@ TEST(CheckStatus, EveryExample) {
           std::string(folder) + "/" + file.filename().string());
       for (const bool strict : {false, true}) {
         const Statuses s = statuses_of(text, json, strict);
-        EXPECT_EQ(s.check, s.encode) << file << " strict " << strict;
+        EXPECT_TRUE(agree(s, strict))
+            << file << " strict " << strict << ": check " << s.check
+            << ", encoding " << s.encode;
         EXPECT_EQ(s.check, 0) << file << " strict " << strict;
       }
     }
@@ -208,7 +222,7 @@ std::string spoiled(const std::string& text, const Spoiler& spoiler,
 // A few hundred documents of every kind, each spoiled once by every
 // spoiler that finds its element, in both forms and both readings.
 TEST(CheckStatus, GeneratedDocumentsWithOneValueSpoiled) {
-  constexpr int kDocuments = 240;
+  constexpr int kDocuments = 360;
   bench::DocumentGenerator generator(20251213);
   bench::Random random(7);
   int checked = 0;
@@ -229,7 +243,7 @@ TEST(CheckStatus, GeneratedDocumentsWithOneValueSpoiled) {
           // A refusing check reports at least one problem, and a passing
           // one none.
           EXPECT_EQ(s.check != 0, s.problems != 0);
-          if (s.check != s.encode) {
+          if (!agree(s, strict)) {
             ++mismatches;
             ADD_FAILURE() << spoiler.what << (in_json ? " JSON" : " XML")
                           << (strict ? " strict" : "") << ": check "

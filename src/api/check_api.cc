@@ -61,6 +61,18 @@ int line_of(const check::PlaceIndex& places, const check::Scan& scan,
   return scan.root_line;
 }
 
+// Whether @a path or one of the elements it lies in is in @a paths.
+bool at_or_below(const std::unordered_set<std::string>& paths,
+                 std::string_view path) {
+  while (!path.empty()) {
+    if (paths.count(std::string(path)) != 0) return true;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return false;
+    path = path.substr(0, slash);
+  }
+  return false;
+}
+
 // A document whose field sequence is longer than a code holds: the failure
 // encoding ends in once the rules pass, with the sizes.
 std::optional<check::Finding> sequence_limit_finding(const Document& document,
@@ -112,7 +124,8 @@ CheckResult check_document(std::string_view text, const ReadOptions& options,
   }
   // Each element is reported once: a value that strict reading refuses and
   // the default reader refuses too is one problem, and a rule about a value
-  // the reader refused (left absent) says nothing new.
+  // the reader refused (left absent), or about anything in a refused list
+  // item, says nothing new.
   std::unordered_set<std::string> reported;
   for (check::Finding& finding : scan.findings) {
     reported.insert(finding.path);
@@ -134,10 +147,13 @@ CheckResult check_document(std::string_view text, const ReadOptions& options,
   }
   const check::PlaceIndex places(scan);
   {
-    const validate::FailureRecording recording;
+    validate::FailureRecording recording;
     validate::collect_failures(*document, [&] {
-      const std::string& path = recording.path();
-      if (reported.count(path) != 0) return;
+      // Every failing check marks its element; the root stands in should
+      // one not.
+      std::string path = recording.take();
+      if (path.empty()) path = scan.root;
+      if (at_or_below(reported, path)) return;
       result.problems.push_back(to_problem(
           check::recorded_finding(path, line_of(places, scan, path)), syntax));
     });

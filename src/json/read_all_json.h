@@ -7,7 +7,8 @@
 // member and left absent, and the reading goes on: a list item that is not
 // an object is refused at its own place ("Payments/Payment[2]") and the
 // other items are read. The findings come in the order the default reader
-// meets the members, so the first is the one it stops at. Paths are
+// meets the members, so the first is the one it stops at. The rules of the
+// document report nothing at or below a refused member (check_api.cc). Paths are
 // written the XML way (check/findings.h). Internal to json/.
 
 #include <cstddef>
@@ -97,9 +98,12 @@ void read_all_member(JsonObject node, Record& record, ReadTrail& trail) {
          entry != nullptr; entry = node.tree.next_sibling(*entry)) {
       ReadTrail::Step step(trail, name, Entry::item.text, ++index);
       if (entry->type != JsonType::kObject) {
-        // The default reader refuses the list for it, under its name.
+        // The default reader refuses the list for it, under its name. An
+        // empty item stands in for it, so that the items after it keep
+        // their numbers in what the rules report.
         set_error_detail(ErrorCode::kJson, name, kNotObjects);
         trail.failed_here();
+        value->append(std::make_unique<typename Entry::Record>());
         continue;
       }
       auto item = std::make_unique<typename Entry::Record>();

@@ -214,8 +214,8 @@ int check_read_json(std::string_view text, bool strict, check::Scan& scan,
                     DocumentPtr* out) {
   if (text.data() == nullptr)
     return set_error(ErrorCode::kNullPointer, "JSON cannot be NULL.");
-  // One tree per thread, kept, as the default reader keeps one.
-  thread_local JsonTree tree;
+  // A tree of its own: check mode keeps nothing from one call to the next.
+  JsonTree tree;
   if (int status = tree.parse(text)) return status;
   const JsonObject root{tree, tree.root()};
   // The root and its "type" as the default reader judges them; a refusal

@@ -78,6 +78,10 @@ FailureRecording::~FailureRecording() {
   t_trail.path.shrink_to_fit();
 }
 
-const std::string& FailureRecording::path() const { return t_trail.path; }
+std::string FailureRecording::take() {
+  std::string path = t_trail.path;
+  t_trail.path.clear();
+  return path;
+}
 
 }  // namespace zarnex::validate

@@ -49,8 +49,9 @@ class FailureRecording {
   FailureRecording(const FailureRecording&) = delete;
   FailureRecording& operator=(const FailureRecording&) = delete;
 
-  /// The element of the last marked failure; empty before any.
-  const std::string& path() const;
+  /// The element of the last marked failure, which is then forgotten;
+  /// empty when none was marked since.
+  std::string take();
 };
 
 }  // namespace zarnex::validate
