@@ -36,6 +36,19 @@ std::string child_path(std::string_view parent, std::string_view name) {
   return path;
 }
 
+PathTrail::Step::Step(PathTrail& trail, std::string_view name)
+    : trail_(trail), size_(trail.path_.size()) {
+  if (!trail_.path_.empty()) trail_.path_.push_back('/');
+  trail_.path_.append(name);
+}
+
+PathTrail::Step::Step(PathTrail& trail, std::string_view list,
+                      std::string_view item, std::size_t index)
+    : Step(trail, list) {
+  trail_.path_.append("/").append(item).append("[");
+  trail_.path_.append(std::to_string(index)).append("]");
+}
+
 const Place* find_place(const Scan& scan, std::string_view context,
                         std::string_view name) {
   for (const Place& place : scan.places) {

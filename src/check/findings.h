@@ -51,6 +51,32 @@ Finding recorded_finding(std::string path, int line);
 /// "Payments/Payment[2]" and "Amount" joined: "Payments/Payment[2]/Amount".
 std::string child_path(std::string_view parent, std::string_view name);
 
+/// The path of the record a reading is in, from below the root, as the
+/// reading descends ("" at the root).
+class PathTrail {
+ public:
+  const std::string& path() const { return path_; }
+
+  /// While it lives, the current record is a child of the last one: a
+  /// record element, or the item @a index (from 1) of a list.
+  class Step {
+   public:
+    Step(PathTrail& trail, std::string_view name);
+    Step(PathTrail& trail, std::string_view list, std::string_view item,
+         std::size_t index);
+    ~Step() { trail_.path_.resize(size_); }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+   private:
+    PathTrail& trail_;
+    std::size_t size_;
+  };
+
+ private:
+  std::string path_;
+};
+
 /// The first element named @a name at or below @a context (a path; empty
 /// for the whole document), or null.
 const Place* find_place(const Scan& scan, std::string_view context,

@@ -27,7 +27,7 @@
 namespace zarnex::json {
 
 /// The member being read and where its findings go.
-class ReadTrail {
+class ReadTrail : public check::PathTrail {
  public:
   explicit ReadTrail(std::vector<check::Finding>& findings)
       : findings_(findings) {}
@@ -36,38 +36,15 @@ class ReadTrail {
   /// @a name of the current record.
   void failed(std::string_view name) {
     findings_.push_back(
-        check::recorded_finding(check::child_path(path_, name), 0));
+        check::recorded_finding(check::child_path(path(), name), 0));
   }
 
   /// As failed(), at the current record itself.
-  void failed_here() { findings_.push_back(check::recorded_finding(path_, 0)); }
+  void failed_here() { findings_.push_back(check::recorded_finding(path(), 0)); }
 
-  /// While it lives, the current record is a member of the last one.
-  class Step {
-   public:
-    Step(ReadTrail& trail, std::string_view name)
-        : trail_(trail), size_(trail.path_.size()) {
-      if (!trail_.path_.empty()) trail_.path_.push_back('/');
-      trail_.path_.append(name);
-    }
-    Step(ReadTrail& trail, std::string_view list, std::string_view item,
-         std::size_t index)
-        : Step(trail, list) {
-      trail_.path_.append("/").append(item).append("[");
-      trail_.path_.append(std::to_string(index)).append("]");
-    }
-    ~Step() { trail_.path_.resize(size_); }
-    Step(const Step&) = delete;
-    Step& operator=(const Step&) = delete;
-
-   private:
-    ReadTrail& trail_;
-    std::size_t size_;
-  };
 
  private:
   std::vector<check::Finding>& findings_;
-  std::string path_;
 };
 
 template <class Record>

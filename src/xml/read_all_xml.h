@@ -25,7 +25,7 @@
 namespace zarnex::xml {
 
 /// The element being read and where its findings go.
-class ReadTrail {
+class ReadTrail : public check::PathTrail {
  public:
   ReadTrail(const LibXml2& lib, std::vector<check::Finding>& findings)
       : lib_(lib), findings_(findings) {}
@@ -34,40 +34,17 @@ class ReadTrail {
   /// @a name of the current record (@a element: that child, when present).
   void failed(const xmlNode* element, std::string_view name) {
     findings_.push_back(
-        check::recorded_finding(check::child_path(path_, name), line(element)));
+        check::recorded_finding(check::child_path(path(), name), line(element)));
   }
 
   int line(const xmlNode* element) const {
     return element ? static_cast<int>(lib_.xmlGetLineNo(element)) : 0;
   }
 
-  /// While it lives, the current record is a child of the last one.
-  class Step {
-   public:
-    Step(ReadTrail& trail, std::string_view name)
-        : trail_(trail), size_(trail.path_.size()) {
-      if (!trail_.path_.empty()) trail_.path_.push_back('/');
-      trail_.path_.append(name);
-    }
-    Step(ReadTrail& trail, std::string_view list, std::string_view item,
-         std::size_t index)
-        : Step(trail, list) {
-      trail_.path_.append("/").append(item).append("[");
-      trail_.path_.append(std::to_string(index)).append("]");
-    }
-    ~Step() { trail_.path_.resize(size_); }
-    Step(const Step&) = delete;
-    Step& operator=(const Step&) = delete;
-
-   private:
-    ReadTrail& trail_;
-    std::size_t size_;
-  };
 
  private:
   const LibXml2& lib_;
   std::vector<check::Finding>& findings_;
-  std::string path_;
 };
 
 template <class Record>

@@ -256,39 +256,22 @@ DocumentPtr read_kind(const xmlNode* root, std::unique_ptr<Kind> document,
 }  // namespace
 
 int scan_xml(std::string_view text, bool strict, check::Scan& scan) {
-  clear_parse_log();
-  if (text.data() == nullptr)
-    return set_error(ErrorCode::kNullPointer, "XML cannot be NULL.");
-  std::string why;
-  const LibXml2* lib = libxml2(&why);
-  if (lib == nullptr)
-    return set_error_detail_owned(ErrorCode::kXml, "Cannot load libxml2:",
-                                  why + ". ");
-  ErrorHandlerScope handlers(*lib);
   // The tree the default reader reads: none for a parse that stopped at a
   // fatal error, whose partial tree is not the document.
-  XmlDocPtr doc;
-  const xmlNode* root = nullptr;
-  if (int status = xml_parse_document(*lib, text, doc, &root)) return status;
-  if (const Element* grammar = check::document_grammar(as_chars(root->name)))
-    Walker(*lib, strict, scan).root(root, *grammar);
+  const XmlParse parse(text);
+  if (parse.status() != 0) return parse.status();
+  if (const Element* grammar =
+          check::document_grammar(as_chars(parse.root()->name)))
+    Walker(parse.lib(), strict, scan).root(parse.root(), *grammar);
   return 0;
 }
 
 int check_read_xml(std::string_view text, bool strict, check::Scan& scan,
                    DocumentPtr* out) {
-  clear_parse_log();
-  if (text.data() == nullptr)
-    return set_error(ErrorCode::kNullPointer, "XML cannot be NULL.");
-  std::string why;
-  const LibXml2* lib = libxml2(&why);
-  if (lib == nullptr)
-    return set_error_detail_owned(ErrorCode::kXml, "Cannot load libxml2:",
-                                  why + ". ");
-  ErrorHandlerScope handlers(*lib);
-  XmlDocPtr doc;
-  const xmlNode* root = nullptr;
-  if (int status = xml_parse_document(*lib, text, doc, &root)) return status;
+  const XmlParse parse(text);
+  if (parse.status() != 0) return parse.status();
+  const LibXml2* lib = &parse.lib();
+  const xmlNode* root = parse.root();
   const Element* grammar = check::document_grammar(as_chars(root->name));
   if (grammar == nullptr) return 0;  // a root of no kind: no document
   Walker(*lib, strict, scan).root(root, *grammar);
