@@ -32,8 +32,8 @@ namespace zarnex::fuzzing {
 
 /// The inputs of each target live in fuzz/corpus/<target>/ (seeds) and
 /// fuzz/regressions/<target>/ (every crash input ever found).
-inline constexpr const char* kTargets[] = {"decode", "encode", "sequence",
-                                           "round_trip"};
+inline constexpr const char* kTargets[] = {
+    "decode", "encode", "sequence", "round_trip", "strict", "check"};
 
 namespace detail {
 
@@ -292,6 +292,85 @@ inline std::string round_trip_input(std::string_view data) {
   return code_round_trip(data);
 }
 
+namespace detail {
+
+// Strict reading of @a data in one form: a refusal comes with a whole error
+// text; an accepted document is one that default reading accepts too, with
+// the same output.
+inline std::string strict_form(std::string_view data, bool json) {
+  const ReadOptions strict{true};
+  const Result refused =
+      json ? encode_json(data, strict) : encode_xml(data, strict);
+  const Result plain = json ? encode_json(data) : encode_xml(data);
+  const char* form = json ? "JSON" : "XML";
+  if (refused.ok()) {
+    if (!plain.ok() || plain.output != refused.output)
+      return std::string("strict ") + form + " reading accepted what default "
+             "reading gives " + std::to_string(plain.status) + " \"" +
+             plain.error + "\"";
+    return {};
+  }
+  if (refused.error.empty() ||
+      refused.error.rfind(refused.error_name + ":", 0) != 0)
+    return std::string("strict ") + form + " refusal " +
+           std::to_string(refused.status) + " with the error \"" +
+           refused.error + "\" and the subject \"" + refused.subject + "\"";
+  return {};
+}
+
+// Checking @a data in one form, default and strict: the status is the one
+// encoding gives, every problem carries a path and the name of its code,
+// and warnings leave the status alone.
+inline std::string check_form(std::string_view data, bool json) {
+  for (const bool strict : {false, true}) {
+    const ReadOptions options{strict};
+    const CheckResult checked =
+        json ? check_json(data, options) : check_xml(data, options);
+    const Result encoded =
+        json ? encode_json(data, options) : encode_xml(data, options);
+    const std::string mode = std::string(strict ? "strict " : "") +
+                             (json ? "JSON" : "XML");
+    // Strict checking turns amounts that do not add up into problems,
+    // which encoding does not refuse: the one documented difference.
+    bool only_sums = strict && encoded.ok() && !checked.problems.empty();
+    for (const Problem& problem : checked.problems)
+      only_sums &= problem.message.find(" does not add up") != std::string::npos;
+    if (checked.status() != encoded.status && !only_sums)
+      return mode + " check gave " + std::to_string(checked.status()) +
+             " but encoding " + std::to_string(encoded.status) + " \"" +
+             encoded.error + "\"";
+    for (const Problem& problem : checked.problems) {
+      if (problem.status == 0 || problem.path.empty() ||
+          problem.error_name != code_name(problem.status))
+        return mode + " problem without status, path or name: \"" +
+               problem.path + "\" " + std::to_string(problem.status) + " " +
+               problem.error_name;
+    }
+    for (const Problem& warning : checked.warnings) {
+      if (warning.status != 0 || warning.path.empty())
+        return mode + " warning with a status or without a path: \"" +
+               warning.path + "\"";
+    }
+  }
+  return {};
+}
+
+}  // namespace detail
+
+/// Any text as XML and as JSON, read strictly.
+inline std::string strict_input(std::string_view data) {
+  std::string broken = detail::strict_form(data, false);
+  if (!broken.empty()) return broken;
+  return detail::strict_form(data, true);
+}
+
+/// Any text checked as XML and as JSON.
+inline std::string check_input(std::string_view data) {
+  std::string broken = detail::check_form(data, false);
+  if (!broken.empty()) return broken;
+  return detail::check_form(data, true);
+}
+
 /// The entry point of a target by its name; null for an unknown name.
 using EntryPoint = std::string (*)(std::string_view);
 
@@ -300,6 +379,8 @@ inline EntryPoint entry_point(std::string_view target) {
   if (target == "encode") return encode_input;
   if (target == "sequence") return sequence_input;
   if (target == "round_trip") return round_trip_input;
+  if (target == "strict") return strict_input;
+  if (target == "check") return check_input;
   return nullptr;
 }
 

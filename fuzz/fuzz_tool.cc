@@ -7,8 +7,9 @@
 // "seeds" writes the seed corpora of the fuzz targets from example documents
 // and field-sequence lines.
 // An XML file gives OUT_DIR/encode/<name> (the XML itself), OUT_DIR/decode/
-// <name> (its code), OUT_DIR/sequence/<name> (its field-sequence line) and
-// both forms under OUT_DIR/round_trip/. A file of field-sequence lines (any
+// <name> (its code), OUT_DIR/sequence/<name> (its field-sequence line), both
+// forms under OUT_DIR/round_trip/, and the XML and its JSON form under
+// OUT_DIR/strict/ and OUT_DIR/check/. A file of field-sequence lines (any
 // file not ending in .xml) gives one sequence seed per line and the codes of
 // the lines that encode. fuzz/make-corpus.sh runs it on examples/.
 //
@@ -62,6 +63,19 @@ std::string sequence_line(const zarnex::Document& document) {
          zarnex::code::join(sequence);
 }
 
+// The strict-reading and check seeds: the XML and the JSON of a document.
+bool seed_both_forms(const fs::path& out_dir, const std::string& name,
+                     const std::string& xml, const std::string& code) {
+  const zarnex::Result json = zarnex::decode_to_json(code);
+  for (const char* target : {"strict", "check"}) {
+    if (!write_file(out_dir / target / name, xml) ||
+        (json.ok() &&
+         !write_file(out_dir / target / ("json-" + name), json.output)))
+      return false;
+  }
+  return true;
+}
+
 bool seed_from_xml(const fs::path& out_dir, const fs::path& file) {
   std::string xml = read_file(file);
   std::string name = file.stem().string();
@@ -76,7 +90,8 @@ bool seed_from_xml(const fs::path& out_dir, const fs::path& file) {
          write_file(out_dir / "decode" / name, code) &&
          write_file(out_dir / "sequence" / name, sequence_line(*document)) &&
          write_file(out_dir / "round_trip" / (name + "-xml"), xml) &&
-         write_file(out_dir / "round_trip" / (name + "-code"), code);
+         write_file(out_dir / "round_trip" / (name + "-code"), code) &&
+         seed_both_forms(out_dir, name, xml, code);
 }
 
 bool seed_from_lines(const fs::path& out_dir, const fs::path& file) {

@@ -51,7 +51,8 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DZARNEX_BUILD_FUZZ=ON -DZARNEX_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target zarnex_fuzzers
-fuzz/run.sh -t "$fuzz_seconds" build-fuzz decode encode sequence round_trip
+fuzz/run.sh -t "$fuzz_seconds" build-fuzz decode encode sequence round_trip \
+  strict check
 stage_done
 
 stage "Command line under valgrind"

@@ -100,10 +100,17 @@ TEST(BoundedReading, CheckTimeIsLinearInFailingItems) {
   EXPECT_LT(seconds_since(start), 8.0);
   EXPECT_EQ(r.status, 4);
   ASSERT_GE(r.out.size(), 20u);
-  EXPECT_EQ(r.out.substr(r.out.size() - 15), "32000 problems\n");
+  // Each payment's bank account, and the document, far longer than a code
+  // holds.
+  EXPECT_EQ(r.out.substr(r.out.size() - 15), "32001 problems\n");
   const std::size_t last = r.out.rfind('\n', r.out.size() - 16) + 1;
-  const std::size_t before = r.out.rfind('\n', last - 2) + 1;
-  EXPECT_EQ(r.out.substr(before, last - before).rfind(
+  const std::size_t limit = r.out.rfind('\n', last - 2) + 1;
+  EXPECT_EQ(r.out.substr(limit, last - limit).rfind(
+                "Pay:1: ERROR_SEQUENCE_LIMIT_EXCEEDED", 0),
+            0u)
+      << r.out.substr(limit);
+  const std::size_t before = r.out.rfind('\n', limit - 2) + 1;
+  EXPECT_EQ(r.out.substr(before, limit - before).rfind(
                 "Payments/Payment[32000]/BankAccounts/BankAccount[1]/BIC:1: "
                 "ERROR_INVALID_VALUE", 0),
             0u)

@@ -199,11 +199,12 @@ TEST(Check, ReportsEveryProblemWithPathAndLine) {
             "ERROR_INVALID_VALUE: BIC cannot be NULL.\n"
             "5 problems\n");
   EXPECT_EQ(run.err, "");
-  // Without --strict only the rules speak; both of their findings remain.
+  // Without --strict only the rules speak; both of their findings remain,
+  // and what reading skips is a warning.
   const auto basic = run_tool({"--check"}, kFiveProblems);
   EXPECT_EQ(basic.status, 4);
   EXPECT_EQ(basic.out.substr(basic.out.rfind('\n', basic.out.size() - 2) + 1),
-            "2 problems\n");
+            "2 problems, 2 warnings\n");
   // Encoding stops at the first rule, as it always did.
   const auto encode = run_tool({"--encode"}, kFiveProblems);
   EXPECT_EQ(encode.status, 4);
@@ -299,7 +300,15 @@ TEST(Check, JsonPaths) {
   EXPECT_EQ(run.status, 4);
   EXPECT_EQ(run.out,
             "Payments[2].BankAccounts[1].BIC: ERROR_INVALID_VALUE: BIC cannot "
-            "be NULL.\n1 problem\n");
+            "be NULL.\n"
+            "Payments[2].PaymentOptions: warning: PaymentOptions holds the "
+            "unknown word \"wire\", which is skipped.\n"
+            "Payments[2].Amount: warning: Amount has more than the eight "
+            "decimal places that a code carries; it is carried as "
+            "1.12345679.\n"
+            "Payments[2].Colour: warning: Colour is not a member of Payment; "
+            "it is skipped.\n"
+            "1 problem, 3 warnings\n");
 }
 
 // Check mode takes its input and output through the tool's streams: a file

@@ -295,20 +295,35 @@ class ZARNEX_API Context {
   int decode(const UnpackedCode& unpacked, const Options& options,
              TextBuffer& out, Result& result);
 
-  /// Reads @a document (options.form, options.strict) and reports every
-  /// finding in result.findings, without encoding it: first the problems,
-  /// in document order of the elements they concern, then the warnings.
-  /// Problems: what reading refuses, a value that breaks a rule of its
-  /// kind (each rule that ties elements together is reported at the
-  /// element it finds wrong), and a document whose field sequence is
-  /// longer than a code holds. Warnings: what default reading drops or
-  /// changes (unknown flag words, unknown or repeated elements, decimals
-  /// rounded to eight places) and amounts of an invoice that do not add up
-  /// (with strict reading those are problems). status is 0 when there is
-  /// no problem, else the status encode gives for the same document; the
-  /// error fields are those of the first problem. A field-sequence line
-  /// (Form::kSequence) has no elements to point at: its one possible
-  /// finding is the failure of encoding it, at the path "(document)".
+  /// Reads @a document (options.form, options.strict) once and reports
+  /// every finding in result.findings, each at the element it is about,
+  /// without encoding it. First the problems, in this order: a text that is
+  /// not XML or JSON (one problem, path "(document)"); with strict reading,
+  /// the findings of strict reading in document order; the values the
+  /// default reader refuses (each left out, the reading going on), in the
+  /// order it reads them; the failing rules of the document's kind (each
+  /// rule that ties elements together reported at the element it finds
+  /// wrong; once a rule of a group that the next ones rely on fails, such
+  /// as one payment's bank account or the supplier, the rest of that group
+  /// is not examined; a rule about a value the reader refused is left out);
+  /// and a document whose field sequence is longer than a code holds
+  /// (ERROR_SEQUENCE_LIMIT_EXCEEDED at the root). Then the warnings
+  /// (status 0, error_name "warning"): without strict reading, what reading
+  /// drops or changes without refusing it (elements it does not know, a
+  /// second element of a name that does not repeat, flag words that are no
+  /// name, decimals of more than eight places), and amounts of an invoice
+  /// that do not add up (a tax amount against its rate times its base, line
+  /// totals against quantity times unit price, totals against the sum of
+  /// the tax summaries, the payable amount against its parts; a cent of
+  /// rounding allowed per summary or line), which encoding does not refuse.
+  /// With strict reading all of these are problems instead, the sums
+  /// ERROR_INVALID_VALUE after every other problem. status is 0 when there
+  /// is no problem, else the status encode gives for the same document
+  /// (with strict reading, a document whose only problems are sums is the
+  /// one exception: strict encoding accepts it); the error fields are those
+  /// of the first problem. A field-sequence line (Form::kSequence) has no
+  /// elements to point at: its one possible finding is the failure of
+  /// encoding it, at the path "(document)".
   Result check(std::string_view document, const Options& options = {});
 
   /// Reads @a document and checks it by the rules of its kind without

@@ -2,20 +2,26 @@
 
 #include "api/check_api.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "check/findings.h"
 #include "check/sums.h"
+#include "code/envelope.h"
+#include "code/field_sequence.h"
 #include "error/error.h"
 #include "json/json.h"
 #include "json/strict_json.h"
 #include "model/document.h"
 #include "validate/collect.h"
 #include "validate/document_rules.h"
+#include "validate/rule_place.h"
 #include "xml/strict_xml.h"
 #include "xml/xml.h"
 
@@ -25,14 +31,6 @@ namespace {
 using Result = Refusal;
 
 enum class Syntax { kXml, kJson };
-
-// The error text of the last recorded error without its name.
-std::string recorded_message(int code) {
-  std::string text = error_text();
-  const std::string name = std::string(code_name(code)) + ": ";
-  if (text.compare(0, name.size(), name) == 0) text.erase(0, name.size());
-  return text;
-}
 
 // The first " line:N" of a parser's joined messages, or 0.
 int parse_line(std::string_view message) {
@@ -53,42 +51,59 @@ Problem to_problem(check::Finding finding, Syntax syntax) {
   return problem;
 }
 
-// The recorded error as a finding about the element its subject names, at
-// or below @a context; an element that is absent is named below the context.
-check::Finding recorded_finding(const check::Scan& scan,
-                                const check::PlaceIndex& places,
-                                std::string_view context) {
+// The line of the element at @a path, or of its nearest ancestor that the
+// document has (an absent element is reported where it belongs).
+int line_of(const check::PlaceIndex& places, const check::Scan& scan,
+            std::string_view path) {
+  while (!path.empty()) {
+    if (const check::Place* place = places.at(path)) return place->line;
+    const std::size_t slash = path.rfind('/');
+    path = slash == std::string_view::npos ? std::string_view()
+                                           : path.substr(0, slash);
+  }
+  return scan.root_line;
+}
+
+// Whether @a path or one of the elements it lies in is in @a paths.
+bool at_or_below(const std::unordered_set<std::string>& paths,
+                 std::string_view path) {
+  while (!path.empty()) {
+    if (paths.count(std::string(path)) != 0) return true;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return false;
+    path = path.substr(0, slash);
+  }
+  return false;
+}
+
+// A document whose field sequence is longer than a code holds: the failure
+// encoding ends in once the rules pass, with the sizes.
+std::optional<check::Finding> sequence_limit_finding(const Document& document,
+                                                     const check::Scan& scan) {
+  // The payload length field is 16 bits wide, CRC included.
+  constexpr std::size_t kMaxSequenceLength = 0xFFFF - 4;
+  code::FieldSequence sequence;
+  if (code::write_document(sequence, &document) != 0) return std::nullopt;
+  const std::size_t size = code::text_length(sequence);
+  const std::size_t limit = std::min<std::size_t>(code::get_sequence_limit(),
+                                                  kMaxSequenceLength);
+  if (size <= limit) return std::nullopt;
   check::Finding finding;
-  finding.code = error_code();
-  finding.subject = std::string(error_subject());
-  finding.message = recorded_message(finding.code);
-  const std::string& subject = finding.subject;
-  const bool names_element =
-      !subject.empty() && subject.find(' ') == std::string::npos &&
-      subject != scan.root;
-  std::string candidate(context);
-  if (names_element) {
-    if (!candidate.empty()) candidate.push_back('/');
-    candidate.append(subject);
-  }
-  const check::Place* place = places.at(candidate);
-  if (place == nullptr && names_element) {
-    std::string_view name = subject;
-    name = name.substr(name.rfind('/') + 1);
-    place = places.find(context, name);
-  }
-  if (place == nullptr && !context.empty()) {
-    place = places.at(context);
-    finding.line = place ? place->line : 0;
-    place = nullptr;
-  }
-  if (place != nullptr) {
-    finding.path = place->path;
-    finding.line = place->line;
-  } else {
-    finding.path = candidate.empty() ? scan.root : candidate;
-  }
+  finding.path = scan.root;
+  finding.line = scan.root_line;
+  finding.code = static_cast<int>(ErrorCode::kSequenceLimitExceeded);
+  finding.subject = "Sequence limit exceeded.";
+  finding.message = "Sequence limit exceeded. The document's field sequence "
+                    "has " + std::to_string(size) +
+                    " bytes; a code holds " + std::to_string(limit) + ". ";
   return finding;
+}
+
+Problem to_warning(check::Finding finding, Syntax syntax) {
+  Problem problem = to_problem(std::move(finding), syntax);
+  problem.status = 0;
+  problem.error_name = "warning";
+  return problem;
 }
 
 CheckResult check_document(std::string_view text, const ReadOptions& options,
@@ -96,79 +111,69 @@ CheckResult check_document(std::string_view text, const ReadOptions& options,
   CheckResult result;
   check::Scan scan;
   DocumentPtr document;
-  int status = syntax == Syntax::kXml
-                   ? xml::document_from_xml(text, &document)
-                   : json::document_from_json(text, &document);
-  if (status != 0 && error_subject().rfind("Getting root element", 0) == 0) {
+  // One reading: the parse, the walk that places every element (and judges
+  // it, with strict reading) and the default reader's reading that goes on
+  // past a refused value.
+  const int status =
+      syntax == Syntax::kXml
+          ? xml::check_read_xml(text, options.strict, scan, &document)
+          : json::check_read_json(text, options.strict, scan, &document);
+  if (status != 0) {
     // No tree: the parser's messages are all there is.
-    check::Finding finding;
-    finding.code = status;
-    finding.subject = std::string(error_subject());
-    finding.message = recorded_message(status);
+    check::Finding finding = check::recorded_finding("(document)", 0);
     finding.line = parse_line(finding.message);
-    finding.path = "(document)";
     result.problems.push_back(to_problem(std::move(finding), syntax));
     return result;
   }
-  // The reading error is in the error state until the scan is made.
-  Problem read_problem;
-  const int read_code = status;
-  const std::string read_subject(status != 0 ? error_subject() : "");
-  const std::string read_message =
-      status != 0 ? recorded_message(status) : std::string();
-  const int scan_status = syntax == Syntax::kXml
-                              ? xml::scan_xml(text, options.strict, scan)
-                              : json::scan_json(text, options.strict, scan);
-  if (scan_status != 0 && status == 0) {
-    // The default reader took it, so this cannot be; keep its word.
-    status = scan_status;
-  }
-  if (read_code != 0) {
-    set_error(read_code, "");  // keep error_code() for recorded_finding
-    check::Finding finding;
-    // Put the reader's message at the first element of its name.
-    finding.code = read_code;
-    finding.subject = read_subject;
-    finding.message = read_message;
-    if (const check::Place* place = check::find_place(scan, "", read_subject)) {
-      finding.path = place->path;
-      finding.line = place->line;
-    } else {
-      finding.path = scan.root.empty() ? read_subject : scan.root;
-    }
-    bool known = false;
-    for (const check::Finding& f : scan.findings)
-      known |= f.path == finding.path && f.code == finding.code;
-    if (!known) result.problems.push_back(to_problem(finding, syntax));
-  }
-  for (check::Finding& finding : scan.findings)
+  // Each element is reported once: a value that strict reading refuses and
+  // the default reader refuses too is one problem, and a rule about a value
+  // the reader refused (left absent), or about anything in a refused list
+  // item, says nothing new.
+  std::unordered_set<std::string> reported;
+  for (check::Finding& finding : scan.findings) {
+    reported.insert(finding.path);
     result.problems.push_back(to_problem(std::move(finding), syntax));
-  if (read_code != 0) return result;
+  }
+  for (check::Finding& finding : scan.reading) {
+    if (!reported.insert(finding.path).second) continue;
+    result.problems.push_back(to_problem(std::move(finding), syntax));
+  }
   if (document == nullptr) {
-    const int missing = document_validate(nullptr);
-    check::Finding finding;
-    finding.code = missing;
-    finding.subject = std::string(error_subject());
-    finding.message = recorded_message(missing);
-    result.problems.push_back(to_problem(std::move(finding), syntax));
+    if (result.problems.empty()) {
+      // A root of no kind: what encoding says of it.
+      const int missing = document_validate(nullptr);
+      check::Finding finding = check::recorded_finding("", 0);
+      finding.code = missing;
+      result.problems.push_back(to_problem(std::move(finding), syntax));
+    }
     return result;
   }
   const check::PlaceIndex places(scan);
-  validate::collect_failures(*document, [&](std::string_view context) {
-    result.problems.push_back(
-        to_problem(recorded_finding(scan, places, context), syntax));
-  });
+  {
+    validate::FailureRecording recording;
+    validate::collect_failures(*document, [&] {
+      // Every failing check marks its element; the root stands in should
+      // one not.
+      std::string path = recording.take();
+      if (path.empty()) path = scan.root;
+      if (at_or_below(reported, path)) return;
+      result.problems.push_back(to_problem(
+          check::recorded_finding(path, line_of(places, scan, path)), syntax));
+    });
+  }
+  if (auto finding = sequence_limit_finding(*document, scan))
+    result.problems.push_back(to_problem(std::move(*finding), syntax));
+  // What default reading drops or changes.
+  for (check::Finding& finding : scan.warnings)
+    result.warnings.push_back(to_warning(std::move(finding), syntax));
   // Amounts that do not add up: advice, or with strict reading problems.
   constexpr int kInvalid = static_cast<int>(ErrorCode::kInvalidValue);
   for (check::Finding& finding : check::sum_findings(scan)) {
     finding.code = kInvalid;
-    Problem problem = to_problem(std::move(finding), syntax);
     if (options.strict) {
-      result.problems.push_back(std::move(problem));
+      result.problems.push_back(to_problem(std::move(finding), syntax));
     } else {
-      problem.status = 0;
-      problem.error_name = "warning";
-      result.warnings.push_back(std::move(problem));
+      result.warnings.push_back(to_warning(std::move(finding), syntax));
     }
   }
   return result;

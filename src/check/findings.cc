@@ -1,5 +1,7 @@
 #include "check/findings.h"
 
+#include "error/error.h"
+
 namespace zarnex::check {
 namespace {
 
@@ -11,6 +13,41 @@ bool within(std::string_view path, std::string_view context) {
 }
 
 }  // namespace
+
+Finding recorded_finding(std::string path, int line) {
+  Finding finding;
+  finding.path = std::move(path);
+  finding.line = line;
+  finding.code = error_code();
+  finding.subject = std::string(error_subject());
+  finding.message = error_text();
+  const std::string name = std::string(code_name(finding.code)) + ": ";
+  if (finding.message.compare(0, name.size(), name) == 0)
+    finding.message.erase(0, name.size());
+  return finding;
+}
+
+std::string child_path(std::string_view parent, std::string_view name) {
+  std::string path;
+  path.reserve(parent.size() + name.size() + 1);
+  path.append(parent);
+  if (!path.empty()) path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+PathTrail::Step::Step(PathTrail& trail, std::string_view name)
+    : trail_(trail), size_(trail.path_.size()) {
+  if (!trail_.path_.empty()) trail_.path_.push_back('/');
+  trail_.path_.append(name);
+}
+
+PathTrail::Step::Step(PathTrail& trail, std::string_view list,
+                      std::string_view item, std::size_t index)
+    : Step(trail, list) {
+  trail_.path_.append("/").append(item).append("[");
+  trail_.path_.append(std::to_string(index)).append("]");
+}
 
 const Place* find_place(const Scan& scan, std::string_view context,
                         std::string_view name) {

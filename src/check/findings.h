@@ -1,10 +1,12 @@
 #ifndef ZARNEX_CHECK_FINDINGS_H_
 #define ZARNEX_CHECK_FINDINGS_H_
 
-// What a walk of a document against its element tree gives: the problems of
-// strict reading, and the place (path and line) of every element, by which
-// the messages of the default reader and rules, which name an element only,
-// are put at their element.
+// What check mode's one reading of a document records while it runs: the
+// place (path and line) of every element, the problems of strict reading,
+// the values the default reader refuses (each at its element), and what
+// default reading drops or changes without refusing it. The rules of the
+// document's kind, run afterwards, name the element of each failure by its
+// path, and the places give its line.
 
 #include <string>
 #include <string_view>
@@ -34,9 +36,45 @@ struct Place {
 };
 
 struct Scan {
-  std::vector<Finding> findings;  // in document order
+  std::vector<Finding> findings;  // strict reading's, in document order
+  std::vector<Finding> reading;   // the default reader's, in reading order
+  std::vector<Finding> warnings;  // dropped or changed values (default mode)
   std::vector<Place> places;      // in document order
   std::string root;               // the root element's name
+  int root_line = 0;              // the root element's line (XML)
+};
+
+/// The error now recorded in the error state (its code, subject and text
+/// without the error name) as a finding at @a path and @a line.
+Finding recorded_finding(std::string path, int line);
+
+/// "Payments/Payment[2]" and "Amount" joined: "Payments/Payment[2]/Amount".
+std::string child_path(std::string_view parent, std::string_view name);
+
+/// The path of the record a reading is in, from below the root, as the
+/// reading descends ("" at the root).
+class PathTrail {
+ public:
+  const std::string& path() const { return path_; }
+
+  /// While it lives, the current record is a child of the last one: a
+  /// record element, or the item @a index (from 1) of a list.
+  class Step {
+   public:
+    Step(PathTrail& trail, std::string_view name);
+    Step(PathTrail& trail, std::string_view list, std::string_view item,
+         std::size_t index);
+    ~Step() { trail_.path_.resize(size_); }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+   private:
+    PathTrail& trail_;
+    std::size_t size_;
+  };
+
+ private:
+  std::string path_;
 };
 
 /// The first element named @a name at or below @a context (a path; empty

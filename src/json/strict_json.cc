@@ -1,14 +1,19 @@
 #include "json/strict_json.h"
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "base/format_text.h"
+#include "base/number.h"
 #include "check/grammar.h"
 #include "check/values.h"
 #include "error/error.h"
 #include "json/json_reader.h"
+#include "json/read_all_json.h"
+#include "model/element_tables.h"
+#include "model/vocabulary.h"
 
 namespace zarnex::json {
 namespace {
@@ -17,6 +22,11 @@ using check::Element;
 using check::Form;
 
 constexpr int kJson = static_cast<int>(ErrorCode::kJson);
+
+// The default reader's refusal of a "type" that names no kind.
+constexpr char kBadType[] =
+    " must name the document kind: Pay, Invoice, ProformaInvoice, "
+    "CreditNote, DebitNote, AdvanceInvoice or InvoiceItems. ";
 
 // The kind a "type" value names.
 std::string_view root_name(std::string_view type) {
@@ -39,22 +49,29 @@ class Walker {
   }
 
  private:
+  // A problem of strict reading. With @a dropped, default reading skips or
+  // changes what it is about without refusing it: a warning in default
+  // mode, with @a warning as its detail when one is given.
   void report(std::string path, int code, std::string_view subject,
-              std::string detail) {
-    if (!strict_) return;
+              std::string detail, bool dropped = false,
+              std::string warning = {}) {
+    if (!strict_ && !dropped) return;
     check::Finding finding;
     finding.path = path.empty() ? scan_.root : std::move(path);
-    finding.code = code;
+    finding.code = strict_ ? code : 0;
     finding.subject = subject;
-    finding.message = std::string(subject) + std::move(detail);
-    scan_.findings.push_back(std::move(finding));
+    finding.message = std::string(subject) +
+                      (strict_ || warning.empty() ? std::move(detail)
+                                                  : std::move(warning));
+    (strict_ ? scan_.findings : scan_.warnings).push_back(std::move(finding));
   }
 
   void given_twice(const std::string& path, std::string_view name,
                    const Element& grammar) {
     report(path, kJson, name,
            " is given more than once in " + std::string(grammar.name) +
-               "; only the first is read. ");
+               "; only the first is read. ",
+           true);
   }
 
   static std::string child_path(const std::string& parent,
@@ -84,7 +101,10 @@ class Walker {
         // characters escaped, so the problem stays on one line.
         const std::string quoted = escape_controls(name);
         report(child_path(path, quoted), kJson, quoted,
-               " is not a member of " + std::string(grammar.name) + ". ");
+               " is not a member of " + std::string(grammar.name) + ". ",
+               true,
+               " is not a member of " + std::string(grammar.name) +
+                   "; it is skipped. ");
         continue;
       }
       if (!seen.insert(element->name).second) {
@@ -122,6 +142,15 @@ class Walker {
         for (const JsonValue* entry = tree_.first_child(member);
              entry != nullptr; entry = tree_.next_sibling(*entry)) {
           if (entry->type != JsonType::kString) return;
+          if (!strict_) {
+            // Default reading skips a word that is no name.
+            if (check::check_flag_word(element, entry->text))
+              report(path, 0, element.name, {}, true,
+                     " holds the unknown word \"" +
+                         escape_controls(entry->text) +
+                         "\", which is skipped. ");
+            continue;
+          }
           if (auto problem = check::check_flag_word(element, entry->text))
             return report(path, problem->code, element.name,
                           std::move(problem->detail));
@@ -141,8 +170,25 @@ class Walker {
     // The amounts are added up later from these texts (check/sums.h).
     if (!scan_.places.empty() && scan_.places.back().path == path)
       scan_.places.back().text = std::string(member.text);
+    if (!strict_) return rounded(element, path, member);
     if (auto problem = check::check_value(element, member.text))
       report(path, problem->code, element.name, std::move(problem->detail));
+  }
+
+  // Default reading carries a decimal of more places rounded to eight.
+  void rounded(const Element& element, const std::string& path,
+               const JsonValue& member) {
+    if (element.form != Form::kDecimal || member.type != JsonType::kNumber)
+      return;
+    double value = 0;
+    if (code::parse_decimal(member.text, &value) != code::kNumberOk ||
+        !code::decimal_text_kept(member.text, value) ||
+        check::decimal_fits(value))
+      return;
+    report(path, 0, element.name, {}, true,
+           " has more than the eight decimal places that a code carries; "
+           "it is carried as " +
+               code::format_decimal(value) + ". ");
   }
 
   const JsonTree& tree_;
@@ -161,6 +207,57 @@ int scan_json(std::string_view text, bool strict, check::Scan& scan) {
   if (type == nullptr || type->type != JsonType::kString) return 0;
   if (const Element* grammar = check::document_grammar(root_name(type->text)))
     Walker(tree, strict, scan).root(root, *grammar);
+  return 0;
+}
+
+int check_read_json(std::string_view text, bool strict, check::Scan& scan,
+                    DocumentPtr* out) {
+  if (text.data() == nullptr)
+    return set_error(ErrorCode::kNullPointer, "JSON cannot be NULL.");
+  // A tree of its own: check mode keeps nothing from one call to the next.
+  JsonTree tree;
+  if (int status = tree.parse(text)) return status;
+  const JsonObject root{tree, tree.root()};
+  // The root and its "type" as the default reader judges them; a refusal
+  // ends the reading.
+  if (root.value.type != JsonType::kObject) {
+    set_error(ErrorCode::kJson, "The document must be a JSON object.");
+    scan.reading.push_back(check::recorded_finding("(document)", 0));
+    return 0;
+  }
+  const JsonValue* type = root.find("type");
+  std::string_view kind;
+  int sub_kind = 0;
+  if (type != nullptr && type->type == JsonType::kString) {
+    kind = root_name(type->text);
+    for (std::size_t i = 0; i < std::size(kInvoiceTypeNames); ++i) {
+      if (type->text == kInvoiceTypeNames[i]) sub_kind = static_cast<int>(i);
+    }
+  }
+  const Element* grammar = check::document_grammar(kind);
+  if (grammar == nullptr) {
+    set_error_detail(ErrorCode::kJson, "type", kBadType);
+    scan.reading.push_back(check::recorded_finding("type", 0));
+    return 0;
+  }
+  Walker(tree, strict, scan).root(root.value, *grammar);
+  ReadTrail trail(scan.reading);
+  DocumentPtr document;
+  if (kind == "Pay") {
+    auto pay = new_pay();
+    read_all_members(root, *pay, trail);
+    document = std::move(pay);
+  } else if (kind == "Invoice") {
+    auto invoice = new_invoice();
+    invoice->header.set_sub_kind(sub_kind);
+    read_all_members(root, *invoice, trail);
+    document = std::move(invoice);
+  } else {
+    auto items = new_invoice_items();
+    read_all_members(root, *items, trail);
+    document = std::move(items);
+  }
+  if (out != nullptr) *out = std::move(document);
   return 0;
 }
 

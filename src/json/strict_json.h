@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "check/findings.h"
+#include "model/document.h"
 
 namespace zarnex::json {
 
@@ -18,6 +19,18 @@ namespace zarnex::json {
 /// Members of the wrong JSON type are left to the default reader, which
 /// refuses them. Returns 0, or the status of a text that is not JSON.
 int scan_json(std::string_view text, bool strict, check::Scan& scan);
+
+/// Check mode's one reading of @a text, as xml::check_read_xml() reads
+/// XML: one parse; the walk of scan_json() (without @a strict, the members
+/// default reading skips or changes go to scan.warnings); then the document
+/// read from the same tree as the default reader reads it, each value it
+/// refuses recorded at its member (scan.reading, in reading order: a value
+/// of the wrong JSON type, a list item that is not an object, ...) and the
+/// reading going on. A root that is not an object, or a "type" that names
+/// no kind, is one finding and gives no document. Returns 0, or the status
+/// of a text that is not JSON (recorded as the default reader records it).
+int check_read_json(std::string_view text, bool strict, check::Scan& scan,
+                    DocumentPtr* out);
 
 }  // namespace zarnex::json
 

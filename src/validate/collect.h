@@ -8,7 +8,8 @@
 // ends the group, since later rules of a group rely on the earlier ones (a
 // present list, a present PaymentOptions). The first failure reported is
 // the one document_validate() returns, which is not changed by any of
-// this.
+// this. Each item of a list (a payment, a bank account, a tax category
+// summary, an invoice line) is a group of its own.
 
 #include <functional>
 #include <string_view>
@@ -23,10 +24,10 @@ class InvoiceItems;
 
 namespace zarnex::validate {
 
-/// Called for each failing group, with the failure in the error state and
-/// the path of the record the group is about ("Payments/Payment[2]"; empty
-/// for the document itself).
-using RuleReport = std::function<void(std::string_view context)>;
+/// Called for each failing group, with the failure in the error state and,
+/// while a FailureRecording (validate/rule_place.h) lives, the path of its
+/// element there ("Payments/Payment[2]/Amount").
+using RuleReport = std::function<void()>;
 
 /// Runs every group of the rules of @a document's kind.
 void collect_failures(const Document& document, const RuleReport& report);

@@ -88,7 +88,7 @@ TEST_F(DocumentRulesTest, DispatchGoesByKindNotByHeader) {
 
   // Check mode picks its groups the same way.
   std::vector<std::string> failures;
-  validate::collect_failures(*items, [&](std::string_view) {
+  validate::collect_failures(*items, [&]() {
     failures.push_back(error_text());
   });
   ASSERT_FALSE(failures.empty());

@@ -1,6 +1,8 @@
 // The rules and the derived amounts of an Invoice document.
 
 #include <cmath>
+#include <cstddef>
+#include <string>
 #include <utility>
 
 #include "error/error.h"
@@ -8,6 +10,7 @@
 #include "validate/collect.h"
 #include "validate/derived_amount.h"
 #include "validate/document_rules.h"
+#include "validate/rule_place.h"
 #include "validate/validators.h"
 
 namespace zarnex::validate {
@@ -37,8 +40,10 @@ int check_supplier(const RecordValue<SupplierParty>& supplier) {
   if (int rc = check_not_null("SupplierParty", supplier)) return rc;
   if (int rc = check_not_null("SupplierParty/PartyName", supplier->PartyName))
     return rc;
+  const RecordScope party("SupplierParty");
   if (int rc = check_not_null("PostalAddress", supplier->PostalAddress))
     return rc;
+  const RecordScope place("PostalAddress");
   const PostalAddress& address = *supplier->PostalAddress;
   if (int rc = check_not_null("StreetName", address.StreetName)) return rc;
   if (int rc = check_not_null("CityName", address.CityName)) return rc;
@@ -58,6 +63,7 @@ int check_lines(const Invoice& invoice) {
            {"SingleInvoiceLine", invoice.SingleInvoiceLine != nullptr}}))
     return rc;
   if (const SingleInvoiceLine* line = invoice.SingleInvoiceLine.get()) {
+    const RecordScope scope("SingleInvoiceLine");
     if (int rc = check_choice({{"ItemName", line->ItemName.has_value()},
                                {"ItemEANCode", line->ItemEANCode.has_value()}}))
       return rc;
@@ -73,28 +79,53 @@ int check_lines(const Invoice& invoice) {
   return 0;
 }
 
+// The rules of a tax category summary, each on its own (in the scope of
+// the summary's own item): validation stops at the first that fails, check
+// mode reports every one.
+int check_summary_category(const TaxCategorySummary& summary) {
+  return check_unit_interval("ClassifiedTaxCategory",
+                             summary.ClassifiedTaxCategory);
+}
+int check_summary_exclusive(const TaxCategorySummary& summary) {
+  return check_not_null("TaxExclusiveAmount", summary.TaxExclusiveAmount);
+}
+int check_summary_tax(const TaxCategorySummary& summary) {
+  return check_not_null("TaxAmount", summary.TaxAmount);
+}
+int check_summary_claimed_exclusive(const TaxCategorySummary& summary) {
+  return check_not_null("AlreadyClaimedTaxExclusiveAmount",
+                        summary.AlreadyClaimedTaxExclusiveAmount);
+}
+int check_summary_claimed_tax(const TaxCategorySummary& summary) {
+  return check_not_null("AlreadyClaimedTaxAmount",
+                        summary.AlreadyClaimedTaxAmount);
+}
+
+constexpr int (*kSummaryRules[])(const TaxCategorySummary&) = {
+    check_summary_category, check_summary_exclusive, check_summary_tax,
+    check_summary_claimed_exclusive, check_summary_claimed_tax};
+
+int check_summary(const TaxCategorySummary& summary) {
+  for (const auto rule : kSummaryRules) {
+    if (int rc = rule(summary)) return rc;
+  }
+  return 0;
+}
+
 int check_summaries(const ListValue<TaxCategorySummary>& summaries) {
   if (int rc = check_list("TaxCategorySummaries", summaries)) return rc;
+  std::size_t index = 0;
   for (const auto& summary : *summaries) {
-    if (int rc = check_unit_interval("ClassifiedTaxCategory",
-                                     summary->ClassifiedTaxCategory))
-      return rc;
-    if (int rc =
-            check_not_null("TaxExclusiveAmount", summary->TaxExclusiveAmount))
-      return rc;
-    if (int rc = check_not_null("TaxAmount", summary->TaxAmount)) return rc;
-    if (int rc = check_not_null("AlreadyClaimedTaxExclusiveAmount",
-                                summary->AlreadyClaimedTaxExclusiveAmount))
-      return rc;
-    if (int rc = check_not_null("AlreadyClaimedTaxAmount",
-                                summary->AlreadyClaimedTaxAmount))
-      return rc;
+    const RecordScope scope("TaxCategorySummaries", "TaxCategorySummary",
+                            ++index);
+    if (int rc = check_summary(*summary)) return rc;
   }
   return 0;
 }
 
 int check_monetary_summary(const RecordValue<MonetarySummary>& summary) {
   if (int rc = check_not_null("MonetarySummary", summary)) return rc;
+  const RecordScope scope("MonetarySummary");
   if (int rc = check_not_null("PayableRoundingAmount",
                               summary->PayableRoundingAmount))
     return rc;
@@ -154,9 +185,10 @@ Amounts complete_summary(TaxCategorySummary& summary) {
 }
 
 // The amounts that complete_invoice() derives, computed as doubles, in its
-// order: the name of the first that is not a finite number, or null. Sums
-// and quotients of large amounts can pass the largest double.
-const char* overflowing_amount(const Invoice& invoice) {
+// order: the name of the first that is not a finite number, or null, and
+// in @a record the record it belongs to ("MonetarySummary"). Sums and
+// quotients of large amounts can pass the largest double.
+const char* overflowing_amount(const Invoice& invoice, std::string& record) {
   if (!invoice.TaxCategorySummaries) return nullptr;
   struct Nine {
     double exclusive = 0, inclusive = 0, tax = 0, claimed_exclusive = 0,
@@ -180,7 +212,9 @@ const char* overflowing_amount(const Invoice& invoice) {
       return nullptr;
     }
   } totals;
+  std::size_t index = 0;
   for (const auto& summary : *invoice.TaxCategorySummaries) {
+    ++index;
     if (!summary) continue;
     Nine a;
     a.exclusive = decimal_or_zero(summary->TaxExclusiveAmount);
@@ -193,7 +227,11 @@ const char* overflowing_amount(const Invoice& invoice) {
     a.difference_exclusive = a.exclusive - a.claimed_exclusive;
     a.difference_inclusive = a.inclusive - a.claimed_inclusive;
     a.difference_tax = a.tax - a.claimed_tax;
-    if (const char* name = a.first_infinite()) return name;
+    if (const char* name = a.first_infinite()) {
+      record = "TaxCategorySummaries/TaxCategorySummary[" +
+               std::to_string(index) + "]";
+      return name;
+    }
     totals.exclusive += a.exclusive;
     totals.inclusive += a.inclusive;
     totals.tax += a.tax;
@@ -205,6 +243,7 @@ const char* overflowing_amount(const Invoice& invoice) {
     totals.difference_tax += a.difference_tax;
   }
   if (!invoice.MonetarySummary) return nullptr;
+  record = "MonetarySummary";
   if (const char* name = totals.first_infinite()) return name;
   const MonetarySummary& money = *invoice.MonetarySummary;
   if (!std::isfinite(totals.difference_inclusive -
@@ -215,6 +254,7 @@ const char* overflowing_amount(const Invoice& invoice) {
   const double quantity =
       decimal_or_zero(invoice.SingleInvoiceLine->InvoicedQuantity);
   if (quantity == 0.0) return nullptr;
+  record = "SingleInvoiceLine";
   if (!std::isfinite(totals.exclusive / quantity))
     return "UnitPriceTaxExclusiveAmount";
   if (!std::isfinite(totals.inclusive / quantity))
@@ -224,8 +264,11 @@ const char* overflowing_amount(const Invoice& invoice) {
 }
 
 int check_derived_amounts(const Invoice& invoice) {
-  if (const char* name = overflowing_amount(invoice))
+  std::string record;
+  if (const char* name = overflowing_amount(invoice, record)) {
+    mark_failure_at(record + "/" + name);
     return set_error_detail(ErrorCode::kInvalidValue, name, kNotFinite);
+  }
   return 0;
 }
 
@@ -301,22 +344,32 @@ void complete_invoice(Invoice& invoice) {
 // The groups of validate_invoice(), in its order.
 void collect_invoice_failures(const Invoice& invoice,
                               const RuleReport& report) {
-  if (check_not_empty("InvoiceID", invoice.InvoiceID)) report("");
-  if (check_required_date("IssueDate", invoice.IssueDate)) report("");
+  if (check_not_empty("InvoiceID", invoice.InvoiceID)) report();
+  if (check_required_date("IssueDate", invoice.IssueDate)) report();
   if (invoice.TaxPointDate && check_date("TaxPointDate", *invoice.TaxPointDate))
-    report("");
-  if (check_currencies(invoice)) report("");
-  if (check_supplier(invoice.SupplierParty)) report("SupplierParty");
-  if (check_customer(invoice.CustomerParty)) report("CustomerParty");
-  if (check_lines(invoice)) report("");
-  if (check_summaries(invoice.TaxCategorySummaries))
-    report("TaxCategorySummaries");
-  if (check_monetary_summary(invoice.MonetarySummary))
-    report("MonetarySummary");
+    report();
+  if (check_currencies(invoice)) report();
+  if (check_supplier(invoice.SupplierParty)) report();
+  if (check_customer(invoice.CustomerParty)) report();
+  if (check_lines(invoice)) report();
+  // Each summary is a group of its own.
+  if (check_list("TaxCategorySummaries", invoice.TaxCategorySummaries)) {
+    report();
+  } else {
+    std::size_t index = 0;
+    for (const auto& summary : *invoice.TaxCategorySummaries) {
+      const RecordScope scope("TaxCategorySummaries", "TaxCategorySummary",
+                              ++index);
+      for (const auto rule : kSummaryRules) {
+        if (rule(*summary)) report();
+      }
+    }
+  }
+  if (check_monetary_summary(invoice.MonetarySummary)) report();
   if (invoice.PaymentMeans &&
       check_bits("PaymentMeans", invoice.PaymentMeans, kPaymentMeansBits))
-    report("");
-  if (check_derived_amounts(invoice)) report("");
+    report();
+  if (check_derived_amounts(invoice)) report();
 }
 
 }  // namespace zarnex::validate

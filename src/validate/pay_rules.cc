@@ -10,6 +10,7 @@
 #include "model/pay.h"
 #include "validate/collect.h"
 #include "validate/document_rules.h"
+#include "validate/rule_place.h"
 #include "validate/validators.h"
 
 namespace zarnex::validate {
@@ -38,6 +39,7 @@ constexpr std::size_t kConstantSymbolDigits = 4;
 int check_two_valued(std::string_view name, const IntValue& value) {
   if (int rc = check_not_null(name, value)) return rc;
   if (static_cast<std::uint32_t>(*value) > 1) {
+    mark_failure(name);
     return set_error_detail(ErrorCode::kInvalidValue, name, kInvalidEnumValue);
   }
   return 0;
@@ -73,6 +75,7 @@ int check_payment_symbols(const Payment& payment) {
   return 0;
 }
 
+// In the scope of the account's own item.
 int check_bank_account(const RecordValue<BankAccount>& account) {
   if (int rc = check_not_null("BankAccount", account)) return rc;
   if (int rc = check_iban("IBAN", account->IBAN)) return rc;
@@ -81,7 +84,9 @@ int check_bank_account(const RecordValue<BankAccount>& account) {
 
 int check_bank_accounts(const Payment& payment) {
   if (int rc = check_list("BankAccounts", payment.BankAccounts)) return rc;
+  std::size_t index = 0;
   for (const auto& account : *payment.BankAccounts) {
+    const RecordScope scope("BankAccounts", "BankAccount", ++index);
     if (int rc = check_bank_account(account)) return rc;
   }
   return 0;
@@ -89,6 +94,7 @@ int check_bank_accounts(const Payment& payment) {
 
 int check_standing_order(const RecordValue<StandingOrderExt>& record) {
   if (int rc = check_not_null("StandingOrderExt", record)) return rc;
+  const RecordScope scope("StandingOrderExt");
   const StandingOrderExt& ext = *record;
   if (int rc = check_not_null("Periodicity", ext.Periodicity)) return rc;
   // The first letter chooses what Day may hold; an empty text has none.
@@ -119,6 +125,7 @@ int check_standing_order(const RecordValue<StandingOrderExt>& record) {
 
 int check_direct_debit(const RecordValue<DirectDebitExt>& record) {
   if (int rc = check_not_null("DirectDebitExt", record)) return rc;
+  const RecordScope scope("DirectDebitExt");
   const DirectDebitExt& ext = *record;
   if (int rc = check_two_valued("DirectDebitScheme", ext.DirectDebitScheme))
     return rc;
@@ -216,37 +223,37 @@ int check_payment(const Payment& payment) {
 
 int validate_pay(const Pay& pay) {
   if (int rc = check_list("Payments", pay.Payments)) return rc;
+  std::size_t index = 0;
   for (const auto& payment : *pay.Payments) {
+    const RecordScope scope("Payments", "Payment", ++index);
     if (int rc = check_payment(*payment)) return rc;
   }
   return 0;
 }
 
 void collect_pay_failures(const Pay& pay, const RuleReport& report) {
-  if (check_list("Payments", pay.Payments)) return report("");
+  if (check_list("Payments", pay.Payments)) return report();
   std::size_t index = 0;
   for (const auto& payment : *pay.Payments) {
-    const std::string at =
-        "Payments/Payment[" + std::to_string(++index) + "]";
+    const RecordScope scope("Payments", "Payment", ++index);
     const bool options_ok = check_payment_options(*payment) == 0;
-    if (!options_ok) report(at);
-    if (check_payment_currency(*payment)) report(at);
-    if (check_payment_due_date(*payment)) report(at);
-    if (check_payment_symbols(*payment)) report(at);
+    if (!options_ok) report();
+    if (check_payment_currency(*payment)) report();
+    if (check_payment_due_date(*payment)) report();
+    if (check_payment_symbols(*payment)) report();
     if (check_list("BankAccounts", payment->BankAccounts)) {
-      report(at);
+      report();
     } else {
       std::size_t account_index = 0;
       for (const auto& account : *payment->BankAccounts) {
-        ++account_index;
-        if (check_bank_account(account))
-          report(at + "/BankAccounts/BankAccount[" +
-                 std::to_string(account_index) + "]");
+        const RecordScope account_scope("BankAccounts", "BankAccount",
+                                        ++account_index);
+        if (check_bank_account(account)) report();
       }
     }
     if (!options_ok) continue;
-    if (check_payment_standing_order(*payment)) report(at);
-    if (check_payment_direct_debit(*payment)) report(at);
+    if (check_payment_standing_order(*payment)) report();
+    if (check_payment_direct_debit(*payment)) report();
   }
 }
 

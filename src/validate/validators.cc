@@ -1,5 +1,7 @@
 #include "validate/validators.h"
 
+#include "validate/rule_place.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -54,6 +56,7 @@ bool is_three_letter_code(std::string_view text) {
 }  // namespace
 
 int fail(std::string_view name, std::string_view detail) {
+  mark_failure(name);
   return set_error_detail(ErrorCode::kInvalidValue, name, detail);
 }
 
@@ -77,6 +80,7 @@ int check_date(std::string_view name, std::string_view text) {
   // "01-01" to "12-31" as texts, compared as numbers.
   const int month_day = two_digits(&text[5]) * 100 + two_digits(&text[8]);
   if (month_day < 101 || month_day > 1231) {
+    mark_failure(name);
     return set_error_detail(ErrorCode::kXml, name, kDateOutOfRange);
   }
   return 0;
@@ -111,6 +115,8 @@ int check_period(const StringValue& from_date, const StringValue& to_date) {
   if (!to_date) return fail("PeriodToDate", kCannotBeNull);
   if (int rc = check_date("PeriodToDate", *to_date)) return rc;
   if (*from_date > *to_date) {
+    // Reported at the date that comes too late.
+    mark_failure("PeriodFromDate");
     return set_error(ErrorCode::kInvalidValue, kPeriodReversed);
   }
   return 0;

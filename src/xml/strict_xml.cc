@@ -1,14 +1,20 @@
 #include "xml/strict_xml.h"
 
-#include <climits>
+#include <algorithm>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 
+#include "base/format_text.h"
+#include "base/number.h"
 #include "check/grammar.h"
 #include "check/values.h"
 #include "error/error.h"
+#include "model/element_tables.h"
+#include "model/vocabulary.h"
 #include "xml/libxml.h"
+#include "xml/read_all_xml.h"
 #include "xml/xml_reader.h"
 
 namespace zarnex::xml {
@@ -27,6 +33,7 @@ class Walker {
 
   void root(const xmlNode* node, const Element& grammar) {
     scan_.root = as_chars(node->name);
+    scan_.root_line = line_of(node);
     check_namespace(node, scan_.root, grammar.name);
     record(node, grammar, "");
   }
@@ -36,16 +43,50 @@ class Walker {
     return static_cast<int>(lib_.xmlGetLineNo(node));
   }
 
+  // A problem of strict reading. With @a dropped, default reading skips or
+  // changes what it is about without refusing it: a warning in default
+  // mode, with @a warning as its detail when one is given.
   void report(const xmlNode* node, std::string path, int code,
-              std::string_view subject, std::string detail) {
-    if (!strict_) return;
+              std::string_view subject, std::string detail,
+              bool dropped = false, std::string warning = {}) {
+    if (!strict_ && !dropped) return;
     Finding finding;
     finding.path = path.empty() ? scan_.root : std::move(path);
     finding.line = line_of(node);
-    finding.code = code;
+    finding.code = strict_ ? code : 0;
     finding.subject = subject;
-    finding.message = std::string(subject) + std::move(detail);
-    scan_.findings.push_back(std::move(finding));
+    finding.message = std::string(subject) +
+                      (strict_ || warning.empty() ? std::move(detail)
+                                                  : std::move(warning));
+    (strict_ ? scan_.findings : scan_.warnings).push_back(std::move(finding));
+  }
+
+  // Default reading: the words of a flag set that are no name are skipped,
+  // and a decimal is carried rounded to eight places.
+  void default_changes(const xmlNode* node, const Element& element,
+                       const std::string& path, std::string_view text) {
+    if (element.form == Form::kFlags) {
+      std::size_t start = 0;
+      while ((start = text.find_first_not_of(' ', start)) !=
+             std::string_view::npos) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        if (check::check_flag_word(element, word))
+          report(node, path, 0, element.name, {}, true,
+                 " holds the unknown word \"" + escape_controls(word) +
+                     "\", which is skipped. ");
+        start = end;
+      }
+    } else if (element.form == Form::kDecimal) {
+      double value = 0;
+      if (code::parse_decimal(text, &value) != code::kNumberOk ||
+          !code::decimal_text_kept(text, value) || check::decimal_fits(value))
+        return;
+      report(node, path, 0, element.name, {}, true,
+             " has more than the eight decimal places that a code carries; "
+             "it is carried as " +
+                 code::format_decimal(value) + ". ");
+    }
   }
 
   void check_namespace(const xmlNode* node, const std::string& path,
@@ -109,14 +150,18 @@ class Walker {
       const Element* element = check::find_child(grammar, name);
       if (element == nullptr) {
         report(child, path_here, kXml, name,
-               " is not an element of " + std::string(grammar.name) + ". ");
+               " is not an element of " + std::string(grammar.name) + ". ",
+               true,
+               " is not an element of " + std::string(grammar.name) +
+                   "; it is skipped. ");
         continue;
       }
       check_namespace(child, path_here, name);
       if (!seen.insert(element->name).second) {
         report(child, path_here, kXml, name,
                " is given more than once in " + std::string(grammar.name) +
-                   "; only the first is read. ");
+                   "; only the first is read. ",
+               true);
         continue;
       }
       place(child, path_here, name);
@@ -138,7 +183,10 @@ class Walker {
       const std::string_view name = as_chars(child->name);
       if (name != item.name) {
         report(child, child_path(path, name), kXml, name,
-               " is not an element of " + std::string(grammar.name) + ". ");
+               " is not an element of " + std::string(grammar.name) + ". ",
+               true,
+               " is not an element of " + std::string(grammar.name) +
+                   "; it is skipped. ");
         continue;
       }
       const std::string path_here = child_path(path, name) + "[" +
@@ -169,8 +217,9 @@ class Walker {
     // The amounts are added up later from these texts (check/sums.h).
     if (!scan_.places.empty() && scan_.places.back().path == path)
       scan_.places.back().text = text.chars;
-    // Only strict reading judges values.
-    if (!strict_) return;
+    // Only strict reading judges values; default reading's changes are
+    // warnings.
+    if (!strict_) return default_changes(node, element, path, text.chars);
     if (auto problem = check::check_value(element, text.chars))
       report(node, path, problem->code, element.name,
              std::move(problem->detail));
@@ -181,30 +230,65 @@ class Walker {
   check::Scan& scan_;
 };
 
+// The type names that the root of each kind accepts.
+constexpr const char* kPayTypes[] = {"Pay"};
+constexpr const char* kInvoiceItemsTypes[] = {"InvoiceItems"};
+
+// Reads the document of @a root's kind as check mode reads it: the root's
+// type attribute first (a refused one ends the reading, as it ends the
+// default reader), then every element.
+template <class Kind>
+DocumentPtr read_kind(const xmlNode* root, std::unique_ptr<Kind> document,
+                      NameTable types, ReadTrail& trail,
+                      check::Scan& scan) {
+  int sub_kind = 0;
+  if (xml_check_root_type(root, types, &sub_kind) != 0) {
+    scan.reading.push_back(
+        check::recorded_finding(scan.root, trail.line(root)));
+    return nullptr;
+  }
+  if constexpr (std::is_same_v<Kind, Invoice>)
+    document->header.set_sub_kind(sub_kind);
+  read_all_elements(root, *document, trail);
+  return document;
+}
+
 }  // namespace
 
 int scan_xml(std::string_view text, bool strict, check::Scan& scan) {
-  clear_parse_log();
-  if (text.data() == nullptr)
-    return set_error(ErrorCode::kNullPointer, "XML cannot be NULL.");
-  std::string why;
-  const LibXml2* lib = libxml2(&why);
-  if (lib == nullptr)
-    return set_error_detail_owned(ErrorCode::kXml, "Cannot load libxml2:",
-                                  why + ". ");
-  ErrorHandlerScope handlers(*lib);
+  // The tree the default reader reads: none for a parse that stopped at a
+  // fatal error, whose partial tree is not the document.
+  const XmlParse parse(text);
+  if (parse.status() != 0) return parse.status();
+  if (const Element* grammar =
+          check::document_grammar(as_chars(parse.root()->name)))
+    Walker(parse.lib(), strict, scan).root(parse.root(), *grammar);
+  return 0;
+}
+
+int check_read_xml(std::string_view text, bool strict, check::Scan& scan,
+                   DocumentPtr* out) {
+  const XmlParse parse(text);
+  if (parse.status() != 0) return parse.status();
+  const LibXml2* lib = &parse.lib();
+  const xmlNode* root = parse.root();
+  const Element* grammar = check::document_grammar(as_chars(root->name));
+  if (grammar == nullptr) return 0;  // a root of no kind: no document
+  Walker(*lib, strict, scan).root(root, *grammar);
+  // The walk read every text once; the reading reads them again from the
+  // same tree, under the same entity budget as a reading of its own.
   xml_begin_document();
-  XmlDocPtr doc;
-  if (text.size() <= static_cast<std::size_t>(INT_MAX)) {
-    doc.reset(lib->xmlReadMemory(text.data(), static_cast<int>(text.size()),
-                                 "noname.xml", nullptr, 0));
+  ReadTrail trail(*lib, scan.reading);
+  DocumentPtr document;
+  if (node_name_is(root, "Pay")) {
+    document = read_kind(root, new_pay(), kPayTypes, trail, scan);
+  } else if (node_name_is(root, "Invoice")) {
+    document = read_kind(root, new_invoice(), kInvoiceTypeNames, trail, scan);
+  } else {
+    document = read_kind(root, new_invoice_items(), kInvoiceItemsTypes, trail,
+                         scan);
   }
-  const xmlNode* root = doc ? lib->xmlDocGetRootElement(doc.get()) : nullptr;
-  clear_parse_log();
-  if (root == nullptr)
-    return set_error(ErrorCode::kXml, "Getting root element error");
-  if (const Element* grammar = check::document_grammar(as_chars(root->name)))
-    Walker(*lib, strict, scan).root(root, *grammar);
+  if (out != nullptr) *out = std::move(document);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "check/findings.h"
+#include "model/document.h"
 
 namespace zarnex::xml {
 
@@ -20,6 +21,20 @@ namespace zarnex::xml {
 /// recorded as document_from_xml records it). A root of no kind gives an
 /// empty scan.
 int scan_xml(std::string_view text, bool strict, check::Scan& scan);
+
+/// Check mode's one reading of @a text: parses it once (as
+/// document_from_xml() does), walks it as scan_xml() does (without
+/// @a strict, the values default reading skips or changes go to
+/// scan.warnings: elements it does not know or reads only once, unknown
+/// words of a flag set, decimals rounded to eight places), then reads the
+/// document from the same tree as the default reader does, except that a
+/// value it refuses is recorded at its element (scan.reading, in reading
+/// order) and left absent, and the reading goes on. @a out receives the
+/// document, or nothing for a root of no kind or a refused type attribute.
+/// Returns 0, or the status of a text that gives no tree (recorded as
+/// document_from_xml() records it).
+int check_read_xml(std::string_view text, bool strict, check::Scan& scan,
+                   DocumentPtr* out);
 
 }  // namespace zarnex::xml
 

@@ -409,41 +409,50 @@ std::optional<std::string> join_parse_log() {
   return joined;
 }
 
-int document_from_xml(std::string_view text, DocumentPtr* out) {
+XmlParse::XmlParse(std::string_view text) {
   clear_parse_log();
-  if (text.data() == nullptr)
-    return set_error(ErrorCode::kNullPointer, "XML cannot be NULL.");
+  if (text.data() == nullptr) {
+    status_ = set_error(ErrorCode::kNullPointer, "XML cannot be NULL.");
+    return;
+  }
   std::string why;
-  const LibXml2* lib = libxml2(&why);
-  if (lib == nullptr)
-    return set_error_detail_owned(ErrorCode::kXml, "Cannot load libxml2:",
-                                  why + ". ");
-  // Ends after the tree is released (doc is declared after it), on every
-  // path: the host's handlers are back before the caller sees the result.
-  ErrorHandlerScope handlers(*lib);
+  lib_ = libxml2(&why);
+  if (lib_ == nullptr) {
+    status_ = set_error_detail_owned(ErrorCode::kXml, "Cannot load libxml2:",
+                                     why + ". ");
+    return;
+  }
+  handlers_.emplace(*lib_);
   xml_begin_document();
   g_fatal_error = false;
-
-  XmlDocPtr doc;
   // The parser takes an int length; a longer text gets no tree.
   if (text.size() <= static_cast<std::size_t>(INT_MAX)) {
-    // Options 0: no DTD is loaded, no external entity is fetched, and
-    // entity references stay references until an element's text is read.
-    doc.reset(lib->xmlReadMemory(text.data(),
-                                 static_cast<int>(text.size()), "noname.xml",
-                                 nullptr, 0));
+    doc_.reset(lib_->xmlReadMemory(text.data(), static_cast<int>(text.size()),
+                                   "noname.xml", nullptr, 0));
   }
-  const xmlNode* root = doc ? lib->xmlDocGetRootElement(doc.get()) : nullptr;
-  if (root == nullptr || g_fatal_error) {
-    doc.reset();
-    if (std::optional<std::string> joined = join_parse_log())
-      return set_error_detail_owned(ErrorCode::kXml,
-                                    "Getting root element error\n",
-                                    std::move(*joined));
-    return set_error(ErrorCode::kXml, "Getting root element error");
+  root_ = doc_ ? lib_->xmlDocGetRootElement(doc_.get()) : nullptr;
+  if (root_ == nullptr || g_fatal_error) {
+    doc_.reset();
+    root_ = nullptr;
+    if (std::optional<std::string> joined = join_parse_log()) {
+      status_ = set_error_detail_owned(ErrorCode::kXml,
+                                       "Getting root element error\n",
+                                       std::move(*joined));
+    } else {
+      status_ = set_error(ErrorCode::kXml, "Getting root element error");
+    }
+    return;
   }
   // Warnings of a parse that produced a tree are not reported.
   clear_parse_log();
+}
+
+int document_from_xml(std::string_view text, DocumentPtr* out) {
+  // Ends after the tree is released, on every path: the host's handlers
+  // are back before the caller sees the result.
+  const XmlParse parse(text);
+  if (parse.status() != 0) return parse.status();
+  const xmlNode* root = parse.root();
 
   DocumentPtr document;
   int status = 0;

@@ -158,6 +158,37 @@ class ErrorHandlerScope {
   xmlError last_error_{};  // a copy; code XML_ERR_OK when there was none
 };
 
+/// One parse of an XML text, as every reading of the library makes it: the
+/// parse-error log emptied, libxml2 loaded, the thread's error handlers
+/// those of an ErrorHandlerScope for as long as it lives (the tree freed
+/// before they are put back), the entity budget started, and the text
+/// parsed with options 0 (no DTD loaded, no external entity fetched,
+/// entity references kept until an element's text is read). Made and ended
+/// on one thread.
+class XmlParse {
+ public:
+  explicit XmlParse(std::string_view text);
+  XmlParse(const XmlParse&) = delete;
+  XmlParse& operator=(const XmlParse&) = delete;
+
+  /// 0, or the error recorded: -2 for a null text, ERROR_XML for libxml2
+  /// that cannot be loaded, and ERROR_XML "Getting root element error"
+  /// with the parser's messages for a text without a tree or whose parse
+  /// stopped at a fatal error (whose partial tree is not the document).
+  int status() const { return status_; }
+  /// The root element when status() is 0, else null.
+  const xmlNode* root() const { return root_; }
+  /// The library, when status() is 0.
+  const LibXml2& lib() const { return *lib_; }
+
+ private:
+  const LibXml2* lib_ = nullptr;
+  std::optional<ErrorHandlerScope> handlers_;
+  XmlDocPtr doc_;  // after handlers_: freed before they are put back
+  const xmlNode* root_ = nullptr;
+  int status_ = 0;
+};
+
 /// Drops every gathered message.
 void clear_parse_log();
 
