@@ -27,7 +27,7 @@ enum class Error : int {
                           // throw std::bad_alloc instead)
   kIo = -3,               // reserved
   kNullPointer = -2,      // a missing document, input or InvoiceID
-  kIllegalArgument = -1,  // reserved
+  kIllegalArgument = -1,  // an Options::form the call does not take
   kOk = 0,
   kBase32hex = 1,         // a character outside the code's alphabet
   kChecksum = 2,          // a checksum that is missing or does not match
@@ -183,16 +183,16 @@ struct Result {
   std::string subject;
   std::string message;
 
-  /// encode and decode: whether the document read has an InvoiceID, and
-  /// its value. Set when the input was read into a document that has one,
+  /// encode, decode and validate: whether the document read has an
+  /// InvoiceID, and its value. Set when the input was read into a document that has one,
   /// also when a later step then failed (the rules, the length of the
   /// code), so that a caller can list each document's outcome beside its
   /// InvoiceID; clear when the input could not be read or has none.
   bool has_invoice_id = false;
   std::string invoice_id;
 
-  /// header, and every successful encode and decode: the document's type,
-  /// version and sub-kind.
+  /// header, and every successful encode, decode and validate: the
+  /// document's type, version and sub-kind.
   Header header;
 
   /// header with Form::kSequence: where the field sequence starts (4) on
@@ -272,7 +272,8 @@ class ZARNEX_API Context {
              TextBuffer& out, Result& result);
 
   /// Decodes @a code into one line of XML or JSON (options.form), with the
-  /// amounts that the code does not carry computed again.
+  /// amounts that the code does not carry computed again. Form::kSequence
+  /// gives ERROR_ILLEGAL_ARGUMENT.
   Result decode(std::string_view code, const Options& options = {});
   int decode(std::string_view code, const Options& options, TextBuffer& out,
              Result& result);
@@ -295,7 +296,9 @@ class ZARNEX_API Context {
   /// rounded to eight places) and amounts of an invoice that do not add up
   /// (with strict reading those are problems). status is 0 when there is
   /// no problem, else the status encode gives for the same document; the
-  /// error fields are those of the first problem.
+  /// error fields are those of the first problem. A field-sequence line
+  /// (Form::kSequence) has no elements to point at: its one possible
+  /// finding is the failure of encoding it, at the path "(document)".
   Result check(std::string_view document, const Options& options = {});
 
   /// Reads @a document and checks it by the rules of its kind without
@@ -325,6 +328,8 @@ class ZARNEX_API Context {
   struct State;
 
  private:
+  State& state();
+
   std::unique_ptr<State> state_;
 };
 

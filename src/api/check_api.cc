@@ -1,5 +1,7 @@
 // Strict reading and check mode of the library.
 
+#include "api/check_api.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -16,10 +18,11 @@
 #include "validate/document_rules.h"
 #include "xml/strict_xml.h"
 #include "xml/xml.h"
-#include "zarnex/zarnex.hpp"
 
-namespace zarnex {
+namespace zarnex::api {
 namespace {
+
+using Result = Refusal;
 
 enum class Syntax { kXml, kJson };
 
@@ -198,43 +201,14 @@ std::optional<Result> strict_refusal(const ReadOptions& options,
   return strict_failure(std::move(scan.findings.front()), syntax);
 }
 
-// A *_into call's answer for a refused text: nothing appended, no id.
-int refused_into(Result refused, Result* failure, DocumentId* id) {
-  if (id != nullptr) *id = DocumentId{};
-  const int status = refused.status;
-  if (failure != nullptr) *failure = std::move(refused);
-  return status;
-}
-
 }  // namespace
 
-Result encode_xml(std::string_view xml, const ReadOptions& options,
-                  bool with_invoice_id) {
-  if (auto refused = strict_refusal(options, xml, Syntax::kXml)) return *refused;
-  return encode_xml(xml, with_invoice_id);
+std::optional<Result> strict_refusal_xml(std::string_view xml) {
+  return strict_refusal(ReadOptions{true}, xml, Syntax::kXml);
 }
 
-Result encode_json(std::string_view json, const ReadOptions& options,
-                   bool with_invoice_id) {
-  if (auto refused = strict_refusal(options, json, Syntax::kJson))
-    return *refused;
-  return encode_json(json, with_invoice_id);
-}
-
-int encode_xml_into(std::string_view xml, const ReadOptions& options,
-                    TextBuffer& out, bool with_invoice_id, Result* failure,
-                    DocumentId* id) {
-  if (auto refused = strict_refusal(options, xml, Syntax::kXml))
-    return refused_into(std::move(*refused), failure, id);
-  return encode_xml_into(xml, out, with_invoice_id, failure, id);
-}
-
-int encode_json_into(std::string_view json, const ReadOptions& options,
-                     TextBuffer& out, bool with_invoice_id, Result* failure,
-                     DocumentId* id) {
-  if (auto refused = strict_refusal(options, json, Syntax::kJson))
-    return refused_into(std::move(*refused), failure, id);
-  return encode_json_into(json, out, with_invoice_id, failure, id);
+std::optional<Result> strict_refusal_json(std::string_view json) {
+  return strict_refusal(ReadOptions{true}, json, Syntax::kJson);
 }
 
 CheckResult check_xml(std::string_view xml, const ReadOptions& options) {
@@ -245,4 +219,4 @@ CheckResult check_json(std::string_view json, const ReadOptions& options) {
   return check_document(json, options, Syntax::kJson);
 }
 
-}  // namespace zarnex
+}  // namespace zarnex::api

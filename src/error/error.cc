@@ -19,13 +19,14 @@ struct ErrorState {
 // do not see each other's errors.
 thread_local ErrorState g_error_state;
 
-// The name of each code from -3 to 14, and whether the error text puts
+// The name of each code from -4 to 14, and whether the error text puts
 // ": " after it (ERROR_QR and the empty name of 0 stand alone).
 struct ErrorName {
   const char* name;
   bool colon;
 };
 constexpr ErrorName kErrorNames[] = {
+    {"ERROR_NO_MEMORY", true},              // -4
     {"ERROR_IO", true},                     // -3
     {"ERROR_NULL_POINTER", true},           // -2
     {"ERROR_ILLEGAL_ARGUMENT", true},       // -1
@@ -45,7 +46,7 @@ constexpr ErrorName kErrorNames[] = {
     {"ERROR_JSON", true},                   // 13
     {"ERROR_SCAN", true},                   // 14
 };
-constexpr int kFirstCode = -3;
+constexpr int kFirstCode = -4;
 constexpr int kLastCode = 14;
 static_assert(std::size(kErrorNames) == kLastCode - kFirstCode + 1);
 

@@ -10,6 +10,9 @@ namespace zarnex {
 /// status (0 for success); the value is part of the tool's interface, as it
 /// becomes the process exit status.
 enum class ErrorCode : int {
+  /// Memory ran out (reported by the C interface, where no exception may
+  /// pass).
+  kNoMemory = -4,
   kIo = -3,
   kNullPointer = -2,
   kIllegalArgument = -1,
@@ -39,7 +42,7 @@ enum class ErrorCode : int {
 };
 
 /// The name of an error code ("ERROR_CHECKSUM"), a static text; "" for 0 and
-/// "ZARNEX_ERROR_UNKNOWN" for codes outside -3..14. The error text begins
+/// "ZARNEX_ERROR_UNKNOWN" for codes outside -4..14. The error text begins
 /// with it, followed by ": " for every code but 0, 11 (ERROR_QR) and the
 /// unknown ones.
 const char* code_name(int code);

@@ -19,7 +19,8 @@ TEST_F(ErrorTest, NamesOfEveryCode) {
     int code;
     const char* name;
   } kNames[] = {
-      {-4, "ZARNEX_ERROR_UNKNOWN"},
+      {-5, "ZARNEX_ERROR_UNKNOWN"},
+      {-4, "ERROR_NO_MEMORY: "},
       {-3, "ERROR_IO: "},
       {-2, "ERROR_NULL_POINTER: "},
       {-1, "ERROR_ILLEGAL_ARGUMENT: "},
