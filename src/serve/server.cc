@@ -344,6 +344,7 @@ bool Server::start(std::string& error) {
   daemon_.reset(MHD_start_daemon(
       flags, static_cast<std::uint16_t>(options_.port), nullptr, nullptr,
       &Callbacks::access, this,
+      MHD_OPTION_EXTERNAL_LOGGER, static_cast<LoggerFunction>(&Callbacks::log), this,
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
       MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(threads_),
       MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options_.max_connections),
@@ -351,7 +352,6 @@ bool Server::start(std::string& error) {
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options_.timeout),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.connection_memory,
       MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,
-      MHD_OPTION_EXTERNAL_LOGGER, static_cast<LoggerFunction>(&Callbacks::log), this,
       MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
       MHD_OPTION_END));
   if (!daemon_) {

@@ -8,7 +8,7 @@
 #include "serve/bulk.h"
 #include "serve/json_text.h"
 #include "serve/negotiation.h"
-#include "zarnex/scan.hpp"
+#include "serve/scan_library.h"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::serve {
@@ -128,6 +128,7 @@ std::string_view reason_phrase(int status) {
     case 415: return "Unsupported Media Type";
     case 422: return "Unprocessable Content";
     case 429: return "Too Many Requests";
+    case 503: return "Service Unavailable";
     default: return "Internal Server Error";
   }
 }
@@ -468,43 +469,43 @@ Response Service::answer(Endpoint endpoint, const Request& request) const {
     }
 
     case Endpoint::kScan: {
-      ScanOptions scan_options;
-      scan_options.json = query.json_documents;
-      scan_options.max_file_size = limits_.max_bulk_body;
-      const ScanResult scanned = scan(request.body, scan_options);
-      if (!scanned.ok()) {
+      std::string why;
+      const ScanResultPtr scanned =
+          scan_picture(request.body, limits_.max_bulk_body, query.json_documents, why);
+      if (!scanned)
+        return http_problem(503, "UNAVAILABLE", "scan",
+                            "Pictures cannot be scanned here: " + escaped_text(why) + ".");
+      if (scanned->status != 0) {
         Result failed;
-        failed.status = scanned.status;
-        failed.error = scanned.error;
-        failed.error_name = scanned.error_name;
-        const std::size_t colon = scanned.error.find(": ");
-        failed.message = colon == std::string::npos ? scanned.error
-                                                    : scanned.error.substr(colon + 2);
+        failed.status = scanned->status;
+        failed.error = scanned->error != nullptr ? scanned->error : "";
+        failed.error_name = error_name(scanned->status);
+        const std::size_t colon = failed.error.find(": ");
+        failed.message = colon == std::string::npos ? failed.error : failed.error.substr(colon + 2);
         failed.subject = failed.message;
         return library_problem(failed, false);
       }
-      std::string body = "{\"pages\":" + std::to_string(scanned.pages) + ",\"symbols\":[";
-      bool first = true;
-      for (const ScannedSymbol& symbol : scanned.symbols) {
-        if (!first) body.push_back(',');
-        first = false;
+      std::string body = "{\"pages\":" + std::to_string(scanned->pages) + ",\"symbols\":[";
+      for (std::size_t i = 0; i < scanned->count; ++i) {
+        const zarnex_scan_symbol& symbol = scanned->symbols[i];
+        if (i != 0) body.push_back(',');
         body.append("{\"page\":").append(std::to_string(symbol.page));
         body.append(",\"x\":").append(std::to_string(symbol.x));
         body.append(",\"y\":").append(std::to_string(symbol.y));
         body.append(",\"text\":");
-        append_json_string(body, symbol.text);
+        append_json_string(body, symbol.text != nullptr ? symbol.text : "");
         body.append(",\"is_code\":").append(symbol.is_code ? "true" : "false");
-        const Result& document = symbol.document;
-        if (document.ok()) {
+        if (symbol.status == 0 && symbol.document != nullptr) {
           body.append(",\"document\":");
-          if (scan_options.json) body.append(document.output);
-          else append_json_string(body, document.output);
+          // A document decoded into JSON is valid JSON as it is.
+          if (query.json_documents) body.append(symbol.document);
+          else append_json_string(body, symbol.document);
         } else {
-          body.append(",\"status\":").append(std::to_string(document.status));
+          body.append(",\"status\":").append(std::to_string(symbol.status));
           body.append(",\"error_name\":");
-          append_json_string(body, document.error_name);
+          append_json_string(body, error_name(symbol.status));
           body.append(",\"error\":");
-          append_json_string(body, document.error);
+          append_json_string(body, symbol.error != nullptr ? symbol.error : "");
         }
         body.push_back('}');
       }
