@@ -254,7 +254,7 @@ void Server::Callbacks::completed(void* cls, MHD_Connection*, void** req_cls,
   entry.status = exchange->answered ? exchange->status : 0;
   entry.bytes = exchange->bytes;
   entry.milliseconds = seconds * 1e3;
-  entry.error = exchange->error_name;
+  entry.error = error;
   entry.aborted = code != MHD_REQUEST_TERMINATED_COMPLETED_OK;
   server.log(log_line(entry, server.options_.log));
 }
@@ -352,7 +352,6 @@ bool Server::start(std::string& error) {
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options_.timeout),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.connection_memory,
       MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,
-      MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
       MHD_OPTION_END));
   if (!daemon_) {
     error = "zarnex-serve: cannot listen on " + options_.address + " port " +
