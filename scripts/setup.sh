@@ -8,6 +8,8 @@ set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libxml2-dev liblzma-dev
                 libqrencode-dev libpng-dev rapidjson-dev
+                # zarnex-serve: the HTTP server library
+                libmicrohttpd-dev
                 # --scan (libzarnex_scan): the QR reader, PDF pages, JPEG
                 libzxing-dev libpoppler-cpp-dev libjpeg-dev)
 # The tests, the benchmark and the hardening stages: GoogleTest, Google
@@ -22,7 +24,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
                iso-codes python3-stdnum
                # bench/scan.sh: the scanning test set (ImageMagick, img2pdf,
                # Pillow) and its comparison (pdftoppm for zbarimg)
-               imagemagick img2pdf python3-pil poppler-utils)
+               imagemagick img2pdf python3-pil poppler-utils
+               # zarnex-serve: its page in a real browser, its load figures
+               chromium chromium-driver python3-selenium wrk)
 
 packages=("${build_packages[@]}")
 [ "${1:-}" = build ] || packages+=("${test_packages[@]}")
