@@ -11,9 +11,11 @@
 namespace zarnex::cli {
 namespace {
 
-CheckResult check(std::string_view text, const Options& options) {
-  const ReadOptions read{options.strict};
-  return options.json ? check_json(text, read) : check_xml(text, read);
+Result check(std::string_view text, const Options& options) {
+  zarnex::Options call;
+  call.form = options.json ? Form::kJson : Form::kXml;
+  call.strict = options.strict;
+  return zarnex::check(text, call);
 }
 
 std::string count_line(std::size_t problems, std::size_t warnings) {
@@ -28,7 +30,7 @@ std::string count_line(std::size_t problems, std::size_t warnings) {
 
 }  // namespace
 
-std::string problem_line(const Problem& problem) {
+std::string problem_line(const Finding& problem) {
   std::string line = problem.path;
   if (problem.line > 0) line.append(":").append(std::to_string(problem.line));
   line.append(": ").append(problem.error_name).append(": ").append(problem.message);
@@ -46,14 +48,13 @@ int run_check(const Options& options, const Streams& streams) {
   int status = 0;
   std::size_t problems = 0;
   std::size_t warnings = 0;
-  auto add = [&](const CheckResult& result, const std::string& prefix) {
-    for (const Problem& problem : result.problems)
-      report += prefix + problem_line(problem) + "\n";
-    for (const Problem& warning : result.warnings)
-      report += prefix + problem_line(warning) + "\n";
-    problems += result.problems.size();
-    warnings += result.warnings.size();
-    if (status == 0) status = result.status();
+  // Problems come before warnings in the findings.
+  auto add = [&](const Result& result, const std::string& prefix) {
+    for (const Finding& finding : result.findings) {
+      report += prefix + problem_line(finding) + "\n";
+      ++(finding.severity == Severity::kProblem ? problems : warnings);
+    }
+    if (status == 0) status = result.status;
   };
   // The findings written so far; in bulk mode before the tool waits for
   // the next line, so that a caller feeding one line at a time gets each
@@ -78,13 +79,14 @@ int run_check(const Options& options, const Streams& streams) {
       if (end == ReadEnd::kTooLong) {
         // Refused as the other bulk modes refuse it: a problem of its own.
         const StreamFailure refused = line_too_long();
-        Problem problem;
+        Finding problem;
         problem.path = "(document)";
         problem.status = refused.status;
         problem.error_name = error_name(refused.status);
         problem.message = refused.text.substr(problem.error_name.size() + 2);
-        CheckResult result;
-        result.problems.push_back(std::move(problem));
+        Result result;
+        result.status = refused.status;
+        result.findings.push_back(std::move(problem));
         add(result, prefix);
         continue;
       }

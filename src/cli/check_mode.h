@@ -11,7 +11,7 @@ namespace zarnex::cli {
 
 /// One problem as check mode writes it: "PATH:LINE: ERROR_NAME: message"
 /// (without ":LINE" when the line is unknown, as in JSON).
-std::string problem_line(const Problem& problem);
+std::string problem_line(const Finding& problem);
 
 /// --check: reads the input (one document, or with --lines one per line),
 /// writes every problem found to the output, one line each (in bulk mode

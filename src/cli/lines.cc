@@ -113,7 +113,7 @@ void convert(const BulkRun& run, SymbolNames& names, LineJob& job,
     out.append(job.text);
     out.append('\t');
     job.status = read_document_file(job.text, job.document,
-                                    job.outcome.failure.error);
+                                    job.outcome.result.error);
     if (job.status == 0) {
       if (run.file_is_line) {
         std::string& text = job.document;
@@ -121,8 +121,9 @@ void convert(const BulkRun& run, SymbolNames& names, LineJob& job,
         if (!text.empty() && text.back() == '\r') text.pop_back();
       }
       job.status = run.operation(job.document, out, job.outcome);
-    } else if (job.outcome.want_id) {
-      job.outcome.id = DocumentId{};
+    } else {
+      // No document was read: the InvoiceID of the line before is gone.
+      job.outcome.result.has_invoice_id = false;
     }
     if (job.status != 0) out.truncate(start);
   } else {
@@ -138,10 +139,10 @@ void convert(const BulkRun& run, SymbolNames& names, LineJob& job,
         run.paths ? names.name(job.symbol_name)
                   : names.name(job.number,
                                symbols->named_by_id ? parts.invoice_id : std::nullopt,
-                               symbols->settings.format);
+                               symbols->settings.qr_format);
     // A link in the folder is never followed (see write_symbol_file).
     job.symbol_status = write_symbol_file(parts.code, path, symbols->settings,
-                                          job.outcome.failure.error, Links::kRefuse);
+                                          job.outcome.result.error, Links::kRefuse);
   }
   out.append('\n');
 }
@@ -179,7 +180,7 @@ class LineEnd {
  private:
   void document(LineJob& job) {
     Outcome& outcome = job.outcome;
-    const DocumentId* id = outcome.want_id ? &outcome.id : nullptr;
+    const Result* id = outcome.want_id ? &outcome.result : nullptr;
     const int status = job.status != 0 ? job.status : job.symbol_status;
     const std::string_view file = run_.paths ? std::string_view(job.text) : "";
     if (status == 0) {
@@ -189,12 +190,12 @@ class LineEnd {
     }
     failed(status);
     if (run_.report != nullptr)
-      run_.report->failed(job.number, status, outcome.failure.error, id, file);
+      run_.report->failed(job.number, status, outcome.result.error, id, file);
     // Over files, the error line starts with the file's name and a tab, as
     // its result would (with --format_stderr the name is the line's input).
     if (run_.paths && !run_.format_stderr)
-      outcome.failure.error.insert(0, job.text + '\t');
-    error_line(job.text, std::move(outcome.failure.error), &outcome.note);
+      outcome.result.error.insert(0, job.text + '\t');
+    error_line(job.text, std::move(outcome.result.error), &outcome.note);
   }
 
   void failed(int status) {
@@ -242,7 +243,7 @@ bool read_job(const BulkRun& run, LineReader& reader, const BlockWriter& output,
 // The names of the symbols of a run over files, or none.
 std::optional<SymbolFileNames> symbol_names_for(const BulkRun& run) {
   if (!run.paths || run.symbols == nullptr) return std::nullopt;
-  return SymbolFileNames(run.symbols->settings.format);
+  return SymbolFileNames(run.symbols->settings.qr_format);
 }
 
 // The end of a run: the results of every line read go out before a failure

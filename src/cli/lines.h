@@ -20,7 +20,7 @@ bool prepare_line(std::string& line);
 /// Where bulk mode writes the QR symbols of its codes.
 struct SymbolFolder {
   std::string folder;    // exists before the run starts
-  QrOptions settings;
+  zarnex::Options settings;  // qr_*: the symbols' image and settings
   bool named_by_id = false;  // the InvoiceID in front of each code names the file
 };
 

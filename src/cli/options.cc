@@ -81,20 +81,20 @@ bool apply_qr_option(std::string_view name, std::string_view value, QrOutput& qr
   } else if (same_name(name, "--qr_level")) {
     std::optional<QrLevel> level = level_from_name(value);
     if (level)
-      qr.settings.level = *level;
+      qr.settings.qr_level = *level;
     else
       failure = bad_value(kUnknownLevel, value, "L, M, Q or H");
   } else if (same_name(name, "--qr_module")) {
     std::optional<int> size = parse_count(value, 1, kMaxQrModuleSize);
     if (size)
-      qr.settings.module_size = *size;
+      qr.settings.qr_module_size = *size;
     else
       failure = bad_value(kBadModuleSize, value,
                           "a whole number of pixels from 1 to 64");
   } else if (same_name(name, "--qr_margin")) {
     std::optional<int> margin = parse_count(value, 0, kMaxQrMargin);
     if (margin)
-      qr.settings.margin = *margin;
+      qr.settings.qr_margin = *margin;
     else
       failure = bad_value(kBadMargin, value,
                           "a whole number of modules from 0 to 64");
@@ -120,7 +120,7 @@ std::string settle_qr(Options& o, std::optional<QrFormat> format) {
                           "': name it .svg or .png, or give "
                           "--qr_format=svg or --qr_format=png. ");
   }
-  o.qr.settings.format = *format;
+  o.qr.settings.qr_format = *format;
   return std::string();
 }
 
@@ -342,7 +342,7 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
 std::string usage_text() {
   std::string t;
   t += "Zarnex encoder tool. Version: ";
-  t += version();
+  t += kToolVersion;
   t += "\n";
   t += "\nReads standard input and writes result to standard output. \n";
   t += "\nIf any error occur, error message will be written to standard error "
@@ -490,7 +490,7 @@ std::string help_text() {
 }
 
 std::string version_text() {
-  return std::string("zarnex ") + version() + "\n";
+  return std::string("zarnex ") + kToolVersion + "\n";
 }
 
 }  // namespace zarnex::cli

@@ -25,7 +25,8 @@ enum class Mode {
 /// QR symbols of the produced codes (--qr and the options that tune it).
 struct QrOutput {
   std::string path;     // the file (single mode) or folder (bulk mode); empty: none
-  QrOptions settings;   // the format is settled once all options are read
+  zarnex::Options settings;  // qr_*; the format is settled once all
+                             // options are read
 };
 
 /// The run settings, filled from the options left to right.
@@ -82,6 +83,11 @@ std::string usage_text();
 
 /// The --help text: the usage text, then the options beyond it.
 std::string help_text();
+
+/// The tool's version, which its usage and --version texts give. The tool
+/// keeps its own: it changes with the tool's options, outputs and error
+/// lines, while zarnex::version() is the library's interface.
+inline constexpr char kToolVersion[] = "1.0.10";
 
 /// The --version text: the tool's name and version.
 std::string version_text();

@@ -43,8 +43,8 @@ void Report::start(std::size_t line, int status, std::string_view file) {
   buffer_.append(",\"status\":").append(std::to_string(status));
 }
 
-void Report::end(const DocumentId* id) {
-  if (id != nullptr && id->found) {
+void Report::end(const Result* id) {
+  if (id != nullptr && id->has_invoice_id) {
     buffer_.append(",\"invoice_id\":\"");
     append_json_text(buffer_, id->invoice_id);
     buffer_.push_back('"');
@@ -53,14 +53,14 @@ void Report::end(const DocumentId* id) {
   if (buffer_.size() >= kFlushSize) flush();
 }
 
-void Report::succeeded(std::size_t line, const DocumentId* id,
+void Report::succeeded(std::size_t line, const Result* id,
                        std::string_view file) {
   start(line, 0, file);
   end(id);
 }
 
 void Report::failed(std::size_t line, int status, std::string_view error_text,
-                    const DocumentId* id, std::string_view file) {
+                    const Result* id, std::string_view file) {
   start(line, status, file);
   const std::string_view name = error_name(status);
   std::string_view message = error_text;

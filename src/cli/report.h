@@ -53,10 +53,11 @@ class Report {
   /// One line's object. @a error_text is the whole error line ("ERROR_QR:
   /// Cannot write ..."); its name and separator are left out of "message".
   /// A run over files gives each line's @a file name ("path" after "line").
-  void succeeded(std::size_t line, const DocumentId* id,
+  /// The object carries the InvoiceID of @a id when it has one (null: none).
+  void succeeded(std::size_t line, const Result* id,
                  std::string_view file = {});
   void failed(std::size_t line, int status, std::string_view error_text,
-              const DocumentId* id, std::string_view file = {});
+              const Result* id, std::string_view file = {});
 
   /// Writes the summary and puts the file in place; false with reason()
   /// set when a write or the rename failed.
@@ -66,7 +67,7 @@ class Report {
 
  private:
   void start(std::size_t line, int status, std::string_view file);
-  void end(const DocumentId* id);
+  void end(const Result* id);
   bool flush();
 
   ReplacementFile file_;

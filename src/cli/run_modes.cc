@@ -9,30 +9,35 @@
 namespace zarnex::cli {
 namespace {
 
-// Where a call puts the document's InvoiceID: nowhere unless asked.
-DocumentId* id_of(Outcome& outcome) {
-  return outcome.want_id ? &outcome.id : nullptr;
-}
+// The options of each operation.
+constexpr zarnex::Options kXml{};
+constexpr zarnex::Options kXmlWithId{.with_invoice_id = true};
+constexpr zarnex::Options kJson{.form = Form::kJson};
+constexpr zarnex::Options kJsonWithId{.form = Form::kJson,
+                                      .with_invoice_id = true};
+constexpr zarnex::Options kSequence{.form = Form::kSequence};
+constexpr zarnex::Options kSequenceWithId{.form = Form::kSequence,
+                                          .with_invoice_id = true};
+constexpr zarnex::Options kXmlStrict{.strict = true};
+constexpr zarnex::Options kXmlWithIdStrict{.strict = true,
+                                           .with_invoice_id = true};
+constexpr zarnex::Options kJsonStrict{.form = Form::kJson, .strict = true};
+constexpr zarnex::Options kJsonWithIdStrict{
+    .form = Form::kJson, .strict = true, .with_invoice_id = true};
 
 int encode_typed_sequence(std::string& text, TextBuffer& out, Outcome& outcome,
-                          bool with_id) {
-  SequencePrefix prefix = read_sequence_prefix(text);
+                          const zarnex::Options& options) {
+  Result prefix = zarnex::header(text, kSequence);
   if (!prefix.ok()) {
     std::string_view rest = std::string_view(text).substr(
         std::min(prefix.position, text.size()));
     rest = rest.substr(0, rest.find('\0'));
     outcome.note.assign("bad input format \n ");
     outcome.note.append(rest).append(" \n\nBad format input data");
-    if (outcome.want_id) outcome.id = DocumentId{};
-    Result& failure = outcome.failure;
-    failure.status = prefix.status;
-    failure.error = std::move(prefix.error);
-    failure.error_name = std::move(prefix.error_name);
-    failure.subject = std::move(prefix.subject);
-    return prefix.status;
+    outcome.result = std::move(prefix);
+    return outcome.result.status;
   }
-  const int status =
-      encode_sequence_into(text, out, with_id, &outcome.failure, id_of(outcome));
+  const int status = zarnex::encode(text, options, out, outcome.result);
   // From here on the line is the field sequence alone.
   text.erase(0, prefix.position);
   return status;
@@ -41,72 +46,64 @@ int encode_typed_sequence(std::string& text, TextBuffer& out, Outcome& outcome,
 }  // namespace
 
 int encode_xml(std::string& text, TextBuffer& out, Outcome& outcome) {
-  return encode_xml_into(text, out, false, &outcome.failure, id_of(outcome));
+  return zarnex::encode(text, kXml, out, outcome.result);
 }
 
 int encode_xml_with_id(std::string& text, TextBuffer& out, Outcome& outcome) {
-  return encode_xml_into(text, out, true, &outcome.failure, id_of(outcome));
+  return zarnex::encode(text, kXmlWithId, out, outcome.result);
 }
 
 int decode_to_xml(std::string& text, TextBuffer& out, Outcome& outcome) {
   if (outcome.unpacked_ready) {
     outcome.unpacked_ready = false;
-    return decode_unpacked_into(outcome.unpacked, out, &outcome.failure,
-                                id_of(outcome));
+    return zarnex::decode(outcome.unpacked, kXml, out, outcome.result);
   }
-  return decode_into(text, out, &outcome.failure, id_of(outcome));
+  return zarnex::decode(text, kXml, out, outcome.result);
 }
 
 int encode_json(std::string& text, TextBuffer& out, Outcome& outcome) {
-  return encode_json_into(text, out, false, &outcome.failure, id_of(outcome));
+  return zarnex::encode(text, kJson, out, outcome.result);
 }
 
 int encode_json_with_id(std::string& text, TextBuffer& out, Outcome& outcome) {
-  return encode_json_into(text, out, true, &outcome.failure, id_of(outcome));
+  return zarnex::encode(text, kJsonWithId, out, outcome.result);
 }
 
 int decode_to_json(std::string& text, TextBuffer& out, Outcome& outcome) {
   if (outcome.unpacked_ready) {
     outcome.unpacked_ready = false;
-    return decode_unpacked_to_json_into(outcome.unpacked, out, &outcome.failure,
-                                        id_of(outcome));
+    return zarnex::decode(outcome.unpacked, kJson, out, outcome.result);
   }
-  return decode_to_json_into(text, out, &outcome.failure, id_of(outcome));
+  return zarnex::decode(text, kJson, out, outcome.result);
 }
 
 int encode_sequence(std::string& text, TextBuffer& out, Outcome& outcome) {
-  return encode_typed_sequence(text, out, outcome, false);
+  return encode_typed_sequence(text, out, outcome, kSequence);
 }
 
 int encode_sequence_with_id(std::string& text, TextBuffer& out,
                             Outcome& outcome) {
-  return encode_typed_sequence(text, out, outcome, true);
+  return encode_typed_sequence(text, out, outcome, kSequenceWithId);
 }
 
 namespace {
 
-constexpr ReadOptions kStrict{true};
-
 int encode_xml_strict(std::string& text, TextBuffer& out, Outcome& outcome) {
-  return encode_xml_into(text, kStrict, out, false, &outcome.failure,
-                         id_of(outcome));
+  return zarnex::encode(text, kXmlStrict, out, outcome.result);
 }
 
 int encode_xml_with_id_strict(std::string& text, TextBuffer& out,
                               Outcome& outcome) {
-  return encode_xml_into(text, kStrict, out, true, &outcome.failure,
-                         id_of(outcome));
+  return zarnex::encode(text, kXmlWithIdStrict, out, outcome.result);
 }
 
 int encode_json_strict(std::string& text, TextBuffer& out, Outcome& outcome) {
-  return encode_json_into(text, kStrict, out, false, &outcome.failure,
-                          id_of(outcome));
+  return zarnex::encode(text, kJsonStrict, out, outcome.result);
 }
 
 int encode_json_with_id_strict(std::string& text, TextBuffer& out,
                                Outcome& outcome) {
-  return encode_json_into(text, kStrict, out, true, &outcome.failure,
-                          id_of(outcome));
+  return zarnex::encode(text, kJsonWithIdStrict, out, outcome.result);
 }
 
 }  // namespace
@@ -123,7 +120,7 @@ Operation strict_operation_for(Mode mode, bool json) {
 namespace {
 
 void unpack(const std::string& text, Outcome& outcome) {
-  unpack_code(text, outcome.unpacked);
+  zarnex::unpack(text, outcome.unpacked);
   outcome.unpacked_ready = true;
 }
 

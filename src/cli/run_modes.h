@@ -8,17 +8,16 @@
 
 namespace zarnex::cli {
 
-/// What an operation leaves beside its output: the Result of a failed
-/// call (the error line's text in failure.error), a note that goes to
+/// What an operation leaves beside its output: the Result of its call (on
+/// failure the error line's text in result.error; the document's InvoiceID,
+/// which a report gives when want_id is set), and a note that goes to
 /// standard error before the error line (the sequence mode's diagnostic of
-/// a malformed prefix; empty otherwise), and, when want_id is set, the
-/// document's InvoiceID. A run keeps one Outcome per thread for all its
-/// inputs.
+/// a malformed prefix; empty otherwise). A run keeps one Outcome per thread
+/// for all its inputs.
 struct Outcome {
-  Result failure;
+  Result result;
   std::string note;
   bool want_id = false;
-  DocumentId id;
   // What the first step of a two-step operation left for the next call of
   // the operation on this Outcome (see FirstStep).
   UnpackedCode unpacked;
@@ -27,7 +26,7 @@ struct Outcome {
 
 /// A run-mode operation: one input text in; on success the output is
 /// appended to @a out and 0 returned, otherwise the failing status is
-/// returned, its error put into outcome.failure and nothing appended.
+/// returned, its error put into outcome.result and nothing appended.
 /// The text may be rewritten (the sequence mode drops its prefix once it has
 /// been accepted) so that an error line shows what the operation worked on.
 /// Operations write nothing themselves, so they may run on several threads
@@ -57,7 +56,7 @@ int encode_sequence_with_id(std::string& text, TextBuffer& out,
 /// The first step of an operation that runs in two: a bulk run takes it for
 /// a block of lines before it runs the operation on each of them, which then
 /// goes on from what the step left in the line's Outcome. Decoding unpacks
-/// its codes first (zarnex::unpack_code), so that the decompressor runs for
+/// its codes first (zarnex::unpack), so that the decompressor runs for
 /// a whole block before the reader and writer of documents do.
 using FirstStep = void (*)(const std::string& text, Outcome& outcome);
 
@@ -71,7 +70,7 @@ FirstStep first_step_for(Mode mode);
 Operation operation_for(Mode mode, bool json = false);
 
 /// As operation_for, with strict reading for the encoding modes of XML and
-/// JSON (zarnex::ReadOptions); the other modes are those of operation_for.
+/// JSON (zarnex::Options::strict); the other modes are those of operation_for.
 Operation strict_operation_for(Mode mode, bool json = false);
 
 }  // namespace zarnex::cli

@@ -81,7 +81,7 @@ int write_file_atomically(const std::string& path, std::string_view data,
 }
 
 int write_symbol_file(std::string_view code, const std::string& path,
-                      const QrOptions& settings, std::string& error,
+                      const zarnex::Options& settings, std::string& error,
                       Links links) {
   Result image = render_qr(code, settings);
   if (!image.ok()) {

@@ -43,7 +43,7 @@ int write_file_atomically(const std::string& path, std::string_view data,
 /// written with Links::kRefuse: a link planted in a shared folder never
 /// leads the tool to a file elsewhere.
 int write_symbol_file(std::string_view code, const std::string& path,
-                      const QrOptions& settings, std::string& error,
+                      const zarnex::Options& settings, std::string& error,
                       Links links = Links::kFollow);
 
 /// Creates the folder @a path and any missing parents. Returns 0 when it

@@ -211,7 +211,7 @@ int run_tool(int argc, char** argv) {
     return status;
   TextBuffer output;
   Outcome outcome;
-  Result& failure = outcome.failure;
+  Result& failure = outcome.result;
   int status = operation(input, output, outcome);
   // The sequence mode's diagnostic of a malformed prefix comes before its
   // error line.

@@ -7,6 +7,7 @@
 #include "code/crc32.h"
 #include "code/field_sequence.h"
 #include "code/payload.h"
+#include "code/workspace.h"
 #include "error/error.h"
 #include "validate/document_rules.h"
 
@@ -56,20 +57,6 @@ void set_sequence_limit(std::uint32_t limit) { t_sequence_limit = limit; }
 
 namespace {
 
-// Buffers that encoding and decoding reuse from one document to the next, so
-// that a bulk run does not allocate them for every line.
-struct EncodeBuffers {
-  FieldSequence sequence;
-  std::string payload;
-  std::string envelope;
-};
-
-struct DecodeBuffers {
-  std::string bytes;
-  UnpackedCode unpacked;
-  FieldSequence sequence;
-};
-
 // A buffer that one very large input made huge is given back rather than
 // kept for the rest of the run.
 constexpr std::size_t kKeptCapacity = 1 << 16;
@@ -90,16 +77,6 @@ void reuse(FieldList& fields) {
   }
 }
 
-EncodeBuffers& thread_encode_buffers() {
-  thread_local EncodeBuffers buffers;
-  return buffers;
-}
-
-DecodeBuffers& thread_decode_buffers() {
-  thread_local DecodeBuffers buffers;
-  return buffers;
-}
-
 }  // namespace
 
 int encode_document(const Document* document, std::string* out_text) {
@@ -109,7 +86,7 @@ int encode_document(const Document* document, std::string* out_text) {
   }
   if (int status = document_validate(document); status != 0) return status;
 
-  EncodeBuffers& buffers = thread_encode_buffers();
+  Workspace::EncodeBuffers& buffers = workspace().encode;
   FieldSequence& sequence = buffers.sequence;
   reuse(sequence.fields);
   if (int status = write_document(sequence, document); status != 0)
@@ -141,7 +118,7 @@ int encode_document(const Document* document, std::string* out_text) {
 int unpack_code(std::string_view text, UnpackedCode* out) {
   if (text.size() < kMinCodeLength)
     return set_error(ErrorCode::kUnknownDocument, "Header not found. ");
-  std::string& bytes = thread_decode_buffers().bytes;
+  std::string& bytes = workspace().decode.bytes;
   reuse(bytes);
   if (int status = base32hex_decode(text, &bytes); status != 0) return status;
   DocumentHeader header;
@@ -173,7 +150,7 @@ int read_unpacked(const UnpackedCode& code, DocumentPtr* out_document) {
   if (int status = check_header(code.header); status != 0) return status;
 
   // A fresh sequence every time, but with the fields' buffer of the last one.
-  FieldSequence& sequence = thread_decode_buffers().sequence;
+  FieldSequence& sequence = workspace().decode.sequence;
   reuse(sequence.fields);
   FieldList fields = std::move(sequence.fields);
   sequence = FieldSequence();
@@ -198,7 +175,7 @@ int decode_document(std::string_view text, DocumentPtr* out_document) {
     return set_error(ErrorCode::kNullPointer,
                      "Document pointer cannot be NULL. ");
   }
-  UnpackedCode& unpacked = thread_decode_buffers().unpacked;
+  UnpackedCode& unpacked = workspace().decode.unpacked;
   if (int status = unpack_code(text, &unpacked); status != 0) return status;
   return read_unpacked(unpacked, out_document);
 }

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+
+#include "code/workspace.h"
 
 namespace zarnex::code {
 namespace {
@@ -68,13 +71,13 @@ lzma_options_lzma decoder_options() {
   return options;
 }
 
-// Memory for one thread's encoder. Its match finder takes about 2.5 MB in a
+// Memory for one workspace's encoder. Its match finder takes about 2.5 MB in a
 // few blocks, most of it a hash table of 528 KiB that is cleared for every
 // document. Taken from one region that may be backed by huge pages, the
 // first document costs one page fault instead of about 140 (a large share
 // of a one-document run), and clearing the table touches a single page.
 // Blocks that do not fit, and systems without such pages, fall back to the
-// heap; everything is returned when the thread ends.
+// heap; everything is returned when the workspace is destroyed.
 class EncoderArena {
  public:
   EncoderArena() {
@@ -120,7 +123,7 @@ class EncoderArena {
     return std::malloc(n == 0 ? 1 : n);
   }
   // Blocks of the region are not reused: the encoder's settings never
-  // change, so it allocates once per thread.
+  // change, so it allocates once per workspace.
   static void release(void* opaque, void* block) {
     const auto* arena = static_cast<const EncoderArena*>(opaque);
     const auto address = reinterpret_cast<std::uintptr_t>(block);
@@ -143,15 +146,36 @@ struct EncoderStream {
   EncoderStream() { stream.get()->allocator = arena.allocator(); }
 };
 
-LzmaStream& thread_encoder() {
-  thread_local EncoderStream encoder;
-  return encoder.stream;
+}  // namespace
+
+struct LzmaStreams {
+  std::unique_ptr<EncoderStream> encoder;  // made on the first encoding
+  LzmaStream decoder;
+};
+
+Workspace::Workspace() = default;
+Workspace::~Workspace() = default;
+
+Workspace& thread_workspace() {
+  thread_local Workspace workspace;
+  return workspace;
 }
 
-LzmaStream& thread_decoder() {
-  thread_local LzmaStream stream;
-  return stream;
+namespace {
+
+LzmaStreams& streams() {
+  Workspace& current = workspace();
+  if (!current.lzma) current.lzma = std::make_unique<LzmaStreams>();
+  return *current.lzma;
 }
+
+LzmaStream& current_encoder() {
+  LzmaStreams& current = streams();
+  if (!current.encoder) current.encoder = std::make_unique<EncoderStream>();
+  return current.encoder->stream;
+}
+
+LzmaStream& current_decoder() { return streams().decoder; }
 
 }  // namespace
 
@@ -163,7 +187,7 @@ bool lzma_compress(std::string_view input, std::size_t room, std::string* out) {
       {LZMA_FILTER_LZMA1EXT, &options},
       {LZMA_VLI_UNKNOWN, nullptr},
   };
-  lzma_stream* stream = thread_encoder().get();
+  lzma_stream* stream = current_encoder().get();
   if (lzma_raw_encoder(stream, filters) != LZMA_OK) return false;
 
   const std::size_t start = out->size();
@@ -193,7 +217,7 @@ bool lzma_decompress(std::string_view stream_bytes, std::size_t expected,
       {LZMA_FILTER_LZMA1, &options},
       {LZMA_VLI_UNKNOWN, nullptr},
   };
-  lzma_stream* stream = thread_decoder().get();
+  lzma_stream* stream = current_decoder().get();
   if (lzma_raw_decoder(stream, filters) != LZMA_OK) return false;
 
   // An empty @a out is decompressed into directly and emptied again on

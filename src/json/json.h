@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/scoped_current.h"
 #include "base/text_buffer.h"
+#include "json/json_reader.h"
 #include "model/document.h"
 
 namespace zarnex::json {
@@ -28,6 +30,17 @@ int document_from_json(std::string_view text, DocumentPtr* out);
 int document_to_json(const Document& document, std::string* out);
 /// As above, appending the text to @a out; on failure nothing is appended.
 int document_to_json(const Document& document, TextBuffer& out);
+
+/// What reading and writing reuse from one document to the next: the parsed
+/// tree, whose storage the next document's parse takes over, and the text
+/// that document_to_json(..., std::string*) builds before it copies it out.
+/// The one of the open WorkspaceScope is used; outside every scope, the
+/// calling thread's own.
+struct Workspace {
+  JsonTree tree;
+  TextBuffer text;
+};
+using WorkspaceScope = ScopedCurrent<Workspace>;
 
 }  // namespace zarnex::json
 

@@ -37,11 +37,22 @@ int read_document(JsonObject root, DocumentPtr* out) {
 
 }  // namespace
 
+namespace {
+
+Workspace& current_workspace() {
+  if (Workspace* current = WorkspaceScope::get()) return *current;
+  thread_local Workspace own;
+  return own;
+}
+
+}  // namespace
+
 int document_from_json(std::string_view text, DocumentPtr* out) {
   if (text.data() == nullptr)
     return set_error(ErrorCode::kNullPointer, "JSON cannot be NULL.");
-  // One tree per thread, kept: parsing the next document reuses its storage.
-  thread_local JsonTree tree;
+  // One tree per workspace, kept: parsing the next document reuses its
+  // storage.
+  JsonTree& tree = current_workspace().tree;
   if (int status = tree.parse(text)) return status;
   DocumentPtr document;
   if (int status = read_document(JsonObject{tree, tree.root()}, &document))
@@ -93,8 +104,9 @@ int document_to_json(const Document& document, TextBuffer& out) {
 }
 
 int document_to_json(const Document& document, std::string* out) {
-  thread_local TextBuffer text(kInitialCapacity);
+  TextBuffer& text = current_workspace().text;
   text.clear();
+  text.reserve(kInitialCapacity);
   if (int status = document_to_json(document, text); status != 0) return status;
   if (out != nullptr) out->assign(text.data(), text.size());
   return 0;

@@ -2,10 +2,8 @@
 
 #include <memory>
 
-namespace zarnex::record_pool::detail {
-
-constinit thread_local FreeLists t_free_lists{};
-
+namespace zarnex::record_pool {
+namespace detail {
 namespace {
 
 // Every block is allocated as whole granules, whether or not it is kept,
@@ -19,31 +17,6 @@ std::size_t granules(std::size_t bytes) {
   return (bytes + kGranule - 1) / kGranule;
 }
 
-void delete_block(void* block, std::size_t bytes) noexcept {
-  std::allocator<Granule>().deallocate(static_cast<Granule*>(block),
-                                       granules(bytes));
-}
-
-// Gives the thread's kept blocks back when the thread ends. Blocks freed
-// after that (by thread-local or static objects destroyed later) go
-// straight back to the general allocator.
-struct Cleanup {
-  Cleanup() = default;
-  Cleanup(const Cleanup&) = delete;
-  Cleanup& operator=(const Cleanup&) = delete;
-  ~Cleanup() {
-    FreeLists& lists = t_free_lists;
-    lists.open = false;
-    lists.closed = true;
-    for (std::size_t list = 0; list < kSizes; ++list) {
-      while (lists.counts[list] != 0) {
-        delete_block(lists.blocks[list][--lists.counts[list]],
-                     (list + 1) * kGranule);
-      }
-    }
-  }
-};
-
 }  // namespace
 
 void* allocate_new(std::size_t size) {
@@ -52,15 +25,19 @@ void* allocate_new(std::size_t size) {
 
 void release_other(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
-  FreeLists& lists = t_free_lists;
-  if (kPooled && size - 1 < kMaxPooledBlock && !lists.open && !lists.closed) {
-    // The thread's first block to keep: the cleanup is set up first.
-    thread_local Cleanup cleanup;
-    lists.open = true;
-    lists.blocks[list_of(size)][lists.counts[list_of(size)]++] = block;
-    return;
-  }
-  delete_block(block, size);
+  std::allocator<Granule>().deallocate(static_cast<Granule*>(block),
+                                       granules(size));
 }
 
-}  // namespace zarnex::record_pool::detail
+}  // namespace detail
+
+Pool::~Pool() {
+  for (std::size_t list = 0; list < detail::kSizes; ++list) {
+    while (lists.counts[list] != 0) {
+      detail::release_other(lists.blocks[list][--lists.counts[list]],
+                            (list + 1) * detail::kGranule);
+    }
+  }
+}
+
+}  // namespace zarnex::record_pool

@@ -5,14 +5,18 @@
 #include <cstdint>
 #include <new>
 
+#include "base/scoped_current.h"
+
 namespace zarnex {
 
 /// Memory for the records of documents and their lists. A document is made
 /// of a dozen small blocks that live as long as the document; a bulk run
-/// makes and drops one document after another, so each thread keeps the
-/// blocks it gave back, a few of each size, and hands them out again
-/// instead of going to the general allocator each time. A block may be
-/// given back on another thread than the one it came from. Blocks of more
+/// makes and drops one document after another, so a Pool keeps the blocks
+/// given back, a few of each size, and hands them out again instead of
+/// going to the general allocator each time. The pool of the calling
+/// thread's open PoolScope serves; outside every scope blocks come from and
+/// go back to the general allocator. A block may be given back in another
+/// scope (another pool, or none) than the one it came from. Blocks of more
 /// than kMaxPooledBlock bytes, and every block in a sanitizer build (whose
 /// checks of freed memory reuse would hide), come from the general
 /// allocator.
@@ -40,39 +44,52 @@ inline constexpr bool kPooled = true;
 inline constexpr std::size_t kGranule = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 inline constexpr std::size_t kSizes = kMaxPooledBlock / kGranule;
 static_assert(kMaxPooledBlock % kGranule == 0);
-/// A thread keeps at most this many free blocks of each size: enough for
-/// the records of a large document, and a bound on what a thread holds
-/// when it frees blocks that other threads made.
+/// A pool keeps at most this many free blocks of each size: enough for
+/// the records of a large document, and a bound on what a pool holds
+/// when it is given blocks that other pools made.
 inline constexpr std::size_t kKeptBlocks = 32;
 
-/// The free blocks of one thread. Trivially destructible and constantly
-/// initialised, so that reaching it costs no check of its construction;
-/// the blocks go back to the general allocator when the thread ends.
+/// The free blocks of one pool, kept as a fixed table: reaching a block
+/// costs no allocation or check of the list's construction.
 struct FreeLists {
   void* blocks[kSizes][kKeptBlocks];
   std::uint8_t counts[kSizes];
-  bool open;    // blocks are kept: the cleanup at the thread's end is set up
-  bool closed;  // that cleanup has run: nothing is kept any more
 };
-extern constinit thread_local FreeLists t_free_lists;
 
 /// The free list of blocks of @a size bytes (1 to kMaxPooledBlock).
 inline std::size_t list_of(std::size_t size) { return (size - 1) / kGranule; }
 
-/// What allocate() and release() do when the thread's lists cannot serve.
+/// What allocate() and release() do when no pool can serve.
 void* allocate_new(std::size_t size);
 void release_other(void* block, std::size_t size) noexcept;
 
 }  // namespace detail
 
+/// Blocks kept for reuse; those it still holds go back to the general
+/// allocator when it is destroyed. Used by one thread at a time.
+class Pool {
+ public:
+  Pool() = default;
+  ~Pool();
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  detail::FreeLists lists{};
+};
+
+/// Makes @a pool the one that serves the calling thread while it lives.
+using PoolScope = ScopedCurrent<Pool>;
+
 /// A block of at least @a size bytes, aligned for any type of the default
 /// alignment. Throws std::bad_alloc as operator new does.
 inline void* allocate(std::size_t size) {
   if (detail::kPooled && size - 1 < kMaxPooledBlock) {
-    detail::FreeLists& lists = detail::t_free_lists;
-    const std::size_t list = detail::list_of(size);
-    if (lists.counts[list] != 0)
-      return lists.blocks[list][--lists.counts[list]];
+    if (Pool* pool = PoolScope::get()) {
+      detail::FreeLists& lists = pool->lists;
+      const std::size_t list = detail::list_of(size);
+      if (lists.counts[list] != 0)
+        return lists.blocks[list][--lists.counts[list]];
+    }
   }
   return detail::allocate_new(size);
 }
@@ -80,12 +97,13 @@ inline void* allocate(std::size_t size) {
 /// Gives back @a block, which allocate(@a size) returned.
 inline void release(void* block, std::size_t size) noexcept {
   if (detail::kPooled && size - 1 < kMaxPooledBlock) {
-    detail::FreeLists& lists = detail::t_free_lists;
-    const std::size_t list = detail::list_of(size);
-    if (lists.open && lists.counts[list] < detail::kKeptBlocks &&
-        block != nullptr) {
-      lists.blocks[list][lists.counts[list]++] = block;
-      return;
+    if (Pool* pool = PoolScope::get()) {
+      detail::FreeLists& lists = pool->lists;
+      const std::size_t list = detail::list_of(size);
+      if (lists.counts[list] < detail::kKeptBlocks && block != nullptr) {
+        lists.blocks[list][lists.counts[list]++] = block;
+        return;
+      }
     }
   }
   detail::release_other(block, size);

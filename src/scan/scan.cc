@@ -45,14 +45,17 @@ ScannedSymbol decoded(int page, const scanning::FoundSymbol& found, double scale
   symbol.y = static_cast<int>(std::lround(found.top * scale));
   symbol.text = found.text;
   symbol.is_code = !symbol.text.empty() && in_alphabet(symbol.text) &&
-                   decode_header(symbol.text).ok();
+                   header(symbol.text).ok();
   if (symbol.is_code) {
-    symbol.document = options.json ? decode_to_json(symbol.text) : decode(symbol.text);
+    Options decoding;
+    decoding.form = options.json ? Form::kJson : Form::kXml;
+    symbol.document = decode(symbol.text, decoding);
   } else {
     symbol.document.status = kScan;
     symbol.document.error = error_text(kScan, "The symbol holds no Zarnex code.");
     symbol.document.error_name = error_name(kScan);
     symbol.document.subject = "The symbol holds no Zarnex code.";
+    symbol.document.message = "The symbol holds no Zarnex code. ";
   }
   return symbol;
 }

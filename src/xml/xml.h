@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/scoped_current.h"
 #include "base/text_buffer.h"
 #include "model/document.h"
 
@@ -27,6 +28,15 @@ int document_from_xml(std::string_view text, DocumentPtr* out);
 int document_to_xml(const Document& document, std::string* out);
 /// As above, appending the text to @a out; on failure nothing is appended.
 int document_to_xml(const Document& document, TextBuffer& out);
+
+/// What the writer reuses from one document to the next: the text that
+/// document_to_xml(..., std::string*) builds before it copies it out. The
+/// one of the open WorkspaceScope is used; outside every scope, the calling
+/// thread's own.
+struct Workspace {
+  TextBuffer text;
+};
+using WorkspaceScope = ScopedCurrent<Workspace>;
 
 }  // namespace zarnex::xml
 

@@ -601,11 +601,22 @@ int document_to_xml(const Document& document, TextBuffer& out) {
   return 0;
 }
 
+namespace {
+
+Workspace& current_workspace() {
+  if (Workspace* current = WorkspaceScope::get()) return *current;
+  thread_local Workspace own;
+  return own;
+}
+
+}  // namespace
+
 int document_to_xml(const Document& document, std::string* out) {
-  // One buffer per thread, kept: most documents fit in what the ones before
-  // left, so writing allocates nothing but the result.
-  thread_local TextBuffer text(kInitialCapacity);
+  // One buffer per workspace, kept: most documents fit in what the ones
+  // before left, so writing allocates nothing but the result.
+  TextBuffer& text = current_workspace().text;
   text.clear();
+  text.reserve(kInitialCapacity);
   if (int status = document_to_xml(document, text); status != 0) return status;
   if (out != nullptr) out->assign(text.data(), text.size());
   return 0;
