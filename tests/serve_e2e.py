@@ -78,6 +78,7 @@ def setUpModule():
 def tearDownModule():
     process, _, log = SERVER
     status, text = stop_server(process, log)
+    log.close()
     assert status == 0, text
     # One log line per request, in the documented form.
     lines = [l for l in text.splitlines() if not l.startswith("zarnex-serve")]
@@ -465,6 +466,7 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual(process.wait(timeout=30), 0)
         log.seek(0)
         events = [json.loads(l) for l in log.read().splitlines()]
+        log.close()
         self.assertEqual(events[0]["event"], "listening")
         requests = [e for e in events if "status" in e]
         self.assertEqual(len(requests), 1)
