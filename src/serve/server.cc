@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -341,18 +342,28 @@ bool Server::start(std::string& error) {
     }
   }
   using LoggerFunction = void (*)(void*, const char*, va_list);
-  daemon_.reset(MHD_start_daemon(
-      flags, static_cast<std::uint16_t>(options_.port), nullptr, nullptr,
-      &Callbacks::access, this,
-      MHD_OPTION_EXTERNAL_LOGGER, static_cast<LoggerFunction>(&Callbacks::log), this,
-      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-      MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(threads_),
-      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options_.max_connections),
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(options_.max_per_address),
-      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options_.timeout),
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.connection_memory,
-      MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,
-      MHD_OPTION_END));
+  using CompletedFunction = void (*)(void*, MHD_Connection*, void**, MHD_RequestTerminationCode);
+  const auto number = [](auto n) { return static_cast<std::intptr_t>(n); };
+  // The logger comes first, so that it takes the messages about the other
+  // options too.
+  std::vector<MHD_OptionItem> items = {
+      {MHD_OPTION_EXTERNAL_LOGGER,
+       reinterpret_cast<std::intptr_t>(static_cast<LoggerFunction>(&Callbacks::log)), this},
+      {MHD_OPTION_SOCK_ADDR, 0, &address},
+      {MHD_OPTION_CONNECTION_LIMIT, number(options_.max_connections), nullptr},
+      {MHD_OPTION_PER_IP_CONNECTION_LIMIT, number(options_.max_per_address), nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, number(options_.timeout), nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, number(options_.connection_memory), nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED,
+       reinterpret_cast<std::intptr_t>(static_cast<CompletedFunction>(&Callbacks::completed)),
+       this},
+  };
+  // One thread is the daemon's own; a pool needs two or more.
+  if (threads_ > 1) items.push_back({MHD_OPTION_THREAD_POOL_SIZE, number(threads_), nullptr});
+  items.push_back({MHD_OPTION_END, 0, nullptr});
+  daemon_.reset(MHD_start_daemon(flags, static_cast<std::uint16_t>(options_.port), nullptr,
+                                 nullptr, &Callbacks::access, this, MHD_OPTION_ARRAY,
+                                 items.data(), MHD_OPTION_END));
   if (!daemon_) {
     error = "zarnex-serve: cannot listen on " + options_.address + " port " +
             std::to_string(options_.port) + ": " + std::strerror(errno);
