@@ -79,6 +79,7 @@ struct Exchange {
   Endpoint endpoint = Endpoint::kOther;
   std::string body;
   std::size_t limit = 0;
+  std::optional<Response> refusal;  // answered once the body has been read
   bool overflow = false;  // the body outgrew the limit; the rest is dropped
   std::size_t dropped = 0;
   bool bulk_slot = false;
@@ -173,8 +174,16 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
         length = n;
       Request request{exchange->method, exchange->path, exchange->content_type,
                       exchange->accept, exchange->query, {}};
-      if (auto refusal = server.service_.refuse(request, length))
-        return answer(*exchange, connection, std::move(*refusal));
+      exchange->limit = server.service_.body_limit(exchange->endpoint);
+      if (auto refusal = server.service_.refuse(request, length)) {
+        // A body too large is not read: the answer goes at once and the
+        // connection closes after it. Other refusals wait for the end of
+        // the (dropped) body, so that the connection can serve the next
+        // request.
+        if (refusal->status == 413) return answer(*exchange, connection, std::move(*refusal));
+        exchange->refusal = std::move(refusal);
+        return MHD_YES;
+      }
       if (exchange->endpoint == Endpoint::kBulkEncode ||
           exchange->endpoint == Endpoint::kBulkDecode) {
         if (!server.try_bulk_slot()) {
@@ -187,7 +196,6 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
         }
         exchange->bulk_slot = true;
       }
-      exchange->limit = server.service_.body_limit(exchange->endpoint);
       if (length) exchange->body.reserve(*length);
       return MHD_YES;
     }
@@ -197,10 +205,11 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
       const std::size_t size = *upload_data_size;
       *upload_data_size = 0;
       if (exchange->answered) return MHD_YES;
-      if (exchange->overflow || exchange->body.size() + size > exchange->limit) {
-        // A body without a length that outgrows the limit: the rest is
-        // read and dropped, up to once more the limit, then the connection
-        // is closed.
+      if (exchange->refusal || exchange->overflow ||
+          exchange->body.size() + size > exchange->limit) {
+        // The body of a refused request, or one without a length that
+        // outgrows the limit: it is read and dropped, up to the limit and
+        // a mebibyte more, then the connection is closed.
         if (!exchange->overflow) {
           exchange->overflow = true;
           exchange->body = std::string();
@@ -215,6 +224,7 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
 
     // The whole request has arrived.
     if (exchange->answered) return MHD_YES;
+    if (exchange->refusal) return answer(*exchange, connection, std::move(*exchange->refusal));
     if (exchange->overflow)
       return answer(*exchange, connection,
                     Service::problem(413, "PAYLOAD_TOO_LARGE",
