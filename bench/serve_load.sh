@@ -106,7 +106,7 @@ measure() {
   ticks_after=$(cpu_ticks "$server_pid")
   echo "$out" > "$work/wrk-$1-$2-$6.txt"
   local seconds rps p50 p90 p99 errors non2xx
-  seconds=$(echo "$out" | awk '/requests in/ { sub(/s,$/, "", $5); print $5 + 0 }')
+  seconds=$(echo "$out" | awk '/requests in/ { sub(/s,$/, "", $4); print $4 + 0 }')
   rps=$(echo "$out" | awk '/^Requests\/sec/ { print $2 }')
   p50=$(to_ms "$(echo "$out" | awk '$1 == "50%" { print $2 }')")
   p90=$(to_ms "$(echo "$out" | awk '$1 == "90%" { print $2 }')")
