@@ -123,6 +123,7 @@ measure() {
 
 layouts=(shared)
 [ "$cpus" -ge 2 ] && layouts=(pinned shared)
+load_before=$(cut -d" " -f1-3 /proc/loadavg)
 echo "measuring the tool's bulk throughput ..." >&2
 declare -A rate
 rate[pinned-encode]=$(tool_rate encode "$work/docs.txt" 1 1)
@@ -131,7 +132,8 @@ rate[shared-encode]=$(tool_rate encode "$work/docs.txt" 2 "")
 rate[shared-decode]=$(tool_rate decode "$work/codes.txt" 2 "")
 
 echo
-echo "zarnex-serve under wrk $duration per row, $docs generated documents, $cpus processors"
+echo "zarnex-serve under wrk $duration per row, $docs generated documents, $cpus processors," \
+  "load average before: $load_before"
 echo "tool bulk (documents/s): 1 thread encode ${rate[pinned-encode]%.*}, decode ${rate[pinned-decode]%.*};" \
   "2 threads encode ${rate[shared-encode]%.*}, decode ${rate[shared-decode]%.*}"
 printf '%-7s %-7s %5s %10s %8s %8s %8s %7s %8s %10s %6s\n' layout call conns "req/s" \
