@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdarg>
@@ -196,7 +197,10 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
         }
         exchange->bulk_slot = true;
       }
-      if (length) exchange->body.reserve(*length);
+      // Room for the announced body, but not more than a block ahead of
+      // what has come: a client that announces a large body and sends
+      // nothing holds no memory for it.
+      if (length) exchange->body.reserve(std::min<std::size_t>(*length, 64 * 1024));
       return MHD_YES;
     }
 
