@@ -173,8 +173,8 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
           std::from_chars(length_text.data(), length_text.data() + length_text.size(), n).ec ==
               std::errc())
         length = n;
-      Request request{exchange->method, exchange->path, exchange->content_type,
-                      exchange->accept, exchange->query, {}};
+      const Request request{exchange->method, exchange->path, exchange->content_type,
+                            exchange->accept, exchange->query, {}};
       exchange->limit = server.service_.body_limit(exchange->endpoint);
       if (auto refusal = server.service_.refuse(request, length)) {
         // A body too large is not read: the answer goes at once and the
@@ -237,7 +237,7 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
                                          " bytes this endpoint takes."));
     Request request{exchange->method, exchange->path, exchange->content_type,
                     exchange->accept, std::move(exchange->query), std::move(exchange->body)};
-    return answer(*exchange, connection, server.service_.handle(request));
+    return answer(*exchange, connection, server.service_.handle(std::move(request)));
   } catch (const std::bad_alloc&) {
     if (exchange == nullptr || exchange->answered) return MHD_NO;
     exchange->body = std::string();

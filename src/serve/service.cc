@@ -373,12 +373,12 @@ std::optional<Response> Service::refuse(const Request& request,
   return std::nullopt;
 }
 
-Response Service::handle(const Request& request) const {
+Response Service::handle(Request request) const {
   if (auto refusal = refuse(request, request.body.size())) return std::move(*refusal);
   return answer(endpoint(request.path), request);
 }
 
-Response Service::answer(Endpoint endpoint, const Request& request) const {
+Response Service::answer(Endpoint endpoint, Request& request) const {
   const Query query = read_query(endpoint, request);
   Options options = query.options;
   const std::string type = media_type(request.content_type);
@@ -522,7 +522,7 @@ Response Service::answer(Endpoint endpoint, const Request& request) const {
       response.stream = std::make_unique<BulkStream>(
           endpoint == Endpoint::kBulkEncode ? BulkStream::Kind::kEncode
                                             : BulkStream::Kind::kDecode,
-          std::string(request.body), options);
+          std::move(request.body), options);
       return response;
     }
     case Endpoint::kOther:

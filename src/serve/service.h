@@ -17,14 +17,15 @@ class BulkStream;
 
 /// One HTTP request as the service sees it, independent of the server
 /// library: the method, the path (without the query), the two headers that
-/// choose the forms, the query's arguments (decoded) and the body.
+/// choose the forms, the query's arguments (decoded) and the body (owned: a
+/// bulk answer keeps it while it is read).
 struct Request {
   std::string_view method;
   std::string_view path;
   std::string_view content_type;
   std::string_view accept;
   std::vector<std::pair<std::string, std::string>> query;
-  std::string_view body;
+  std::string body;
 };
 
 /// One answer. A bulk answer carries a stream that writes its body as the
@@ -67,7 +68,7 @@ class Service {
                                  std::optional<std::size_t> content_length) const;
 
   /// The answer to a whole request (including the refusals of refuse()).
-  Response handle(const Request& request) const;
+  Response handle(Request request) const;
 
   /// The problem+json answer of an HTTP-level refusal: @a status, its
   /// error name ("PAYLOAD_TOO_LARGE") and a sentence for people.
@@ -75,7 +76,7 @@ class Service {
                           std::string_view detail);
 
  private:
-  Response answer(Endpoint endpoint, const Request& request) const;
+  Response answer(Endpoint endpoint, Request& request) const;
 
   Limits limits_;
   Metrics& metrics_;
