@@ -29,7 +29,7 @@ std::string example_code(const char* name) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream xml;
   xml << in.rdbuf();
-  Result code = encode_xml(xml.str());
+  Result code = encode(xml.str());
   if (!code) throw std::runtime_error(path + ": " + code.error);
   return code.output;
 }
@@ -92,11 +92,11 @@ BENCHMARK(BM_SymbolSvg)->ArgName("longest")->Arg(0)->Arg(1);
 void BM_WriteSymbolFile(benchmark::State& state) {
   char folder[] = "/tmp/zarnex-qr-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
-  zarnex::QrOptions settings;
-  settings.format = state.range(1) == 0 ? zarnex::QrFormat::kPng
-                                        : zarnex::QrFormat::kSvg;
+  zarnex::Options settings;
+  settings.qr_format = state.range(1) == 0 ? zarnex::QrFormat::kPng
+                                           : zarnex::QrFormat::kSvg;
   std::string path = std::string(folder) + "/code" +
-                     std::string(cli::format_extension(settings.format));
+                     std::string(cli::format_extension(settings.qr_format));
   const std::string& code = code_of(static_cast<int>(state.range(0)));
   std::string error;
   for (auto _ : state) {

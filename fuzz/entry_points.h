@@ -17,13 +17,13 @@
 #include <string>
 #include <string_view>
 
+#include "api/rules.h"
 #include "code/envelope.h"
 #include "code/field_sequence.h"
 #include "error/error.h"
 #include "model/document.h"
 #include "model/invoice.h"
 #include "model/pay.h"
-#include "validate/document_rules.h"
 #include "xml/xml.h"
 #include "base/xml_text.h"
 #include "zarnex/zarnex.hpp"
@@ -104,9 +104,10 @@ inline std::string decode_input(std::string_view data) {
     TextBuffer one, two;
     Result failure_one, failure_two;
     UnpackedCode unpacked;
-    const int status_one = decode_into(data, one, &failure_one);
-    unpack_code(data, unpacked);
-    const int status_two = decode_unpacked_into(unpacked, two, &failure_two);
+    const Options options;
+    const int status_one = decode(data, options, one, failure_one);
+    unpack(data, unpacked);
+    const int status_two = decode(unpacked, options, two, failure_two);
     if (status_one != status_two || one.view() != two.view() ||
         failure_one.error != failure_two.error ||
         failure_one.subject != failure_two.subject) {
@@ -145,7 +146,7 @@ inline std::string encode_input(std::string_view data) {
     return detail::check_recorded("document_from_xml", status);
   }
   // A root of another name gives no document; validation then refuses it.
-  status = document_validate(document.get());
+  status = api::validate_document(document.get());
   std::string code;
   int encoded = code::encode_document(document.get(), &code);
   // A refused document is refused by the encoder with the same code; an
@@ -175,15 +176,16 @@ inline std::string sequence_input(std::string_view data) {
   reset_error();
   TextBuffer output;
   Result failure;
-  const int status = encode_sequence_into(data, output, false, &failure);
+  const Options options{.form = Form::kSequence};
+  const int status = encode(data, options, output, failure);
   if (status != 0) {
-    if (!output.empty()) return "encode_sequence failed with output";
-    if (failure.error.empty()) return "encode_sequence failed without a text";
+    if (!output.empty()) return "encoding a field sequence failed with output";
+    if (failure.error.empty()) return "encoding a field sequence failed without a text";
     return {};
   }
   const std::string code(output.view());
   if (!detail::is_code_text(code))
-    return "encode_sequence wrote a text outside the alphabet: " + code;
+    return "encoding a field sequence wrote a text outside the alphabet: " + code;
   // A code handed out must decode, to XML that reads back.
   DocumentPtr decoded;
   if (code::decode_document(code, &decoded) != 0)

@@ -88,7 +88,7 @@ bool seed_from_lines(const fs::path& out_dir, const fs::path& file) {
     ++number;
     std::string name = file.stem().string() + "-" + std::to_string(number);
     if (!write_file(out_dir / "sequence" / name, line)) return false;
-    zarnex::Result result = zarnex::encode_sequence(line);
+    zarnex::Result result = zarnex::encode(line, {.form = zarnex::Form::kSequence});
     if (!result.ok()) continue;
     if (!write_file(out_dir / "decode" / name, result.output) ||
         !write_file(out_dir / "round_trip" / (name + "-code"), result.output))

@@ -22,20 +22,23 @@ const char* const kDocuments[] = {
 
 TEST(Api, EncodeDecodeAndHeader) {
   std::string xml = testing::read_source_file("examples/credit-note.xml");
-  Result code = encode_xml(xml);
+  Result code = encode(xml);
   ASSERT_TRUE(code) << code.error;
   EXPECT_EQ(code.error, "");
-  Result with_id = encode_xml(xml, true);
+  Result with_id = encode(xml, {.with_invoice_id = true});
   EXPECT_EQ(with_id.output, "DB-2026-0007\t" + code.output);
   Result back = decode(code.output);
   ASSERT_TRUE(back) << back.error;
   EXPECT_NE(back.output.find("xsi:type=\"CreditNote\""), std::string::npos);
-  HeaderResult header = decode_header(code.output);
-  ASSERT_TRUE(header);
-  EXPECT_EQ(header.header.type, 1);
-  EXPECT_EQ(header.header.version, 0);
-  EXPECT_EQ(header.header.sub_kind, 2);
-  EXPECT_STREQ(version(), "1.0.10");
+  // Encoding, decoding and reading the header give the same header.
+  for (const Result& result : {code, with_id, back, header(code.output)}) {
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(result.header.type, 1);
+    EXPECT_EQ(result.header.version, 0);
+    EXPECT_EQ(result.header.sub_kind, 2);
+  }
+  EXPECT_EQ(header(code.output).output, "");
+  EXPECT_STREQ(version(), "2.0.0");
 }
 
 TEST(Api, FailuresCarryTheirText) {
@@ -44,13 +47,13 @@ TEST(Api, FailuresCarryTheirText) {
   EXPECT_NE(bad.status, 0);
   EXPECT_EQ(bad.output, "");
   EXPECT_FALSE(bad.error.empty());
-  Result prefix = encode_sequence("7\t0\tX");
+  Result prefix = encode("7\t0\tX", {.form = Form::kSequence});
   EXPECT_EQ(prefix.status, 5);
   EXPECT_EQ(prefix.error.rfind("ERROR_BAD_FORMAT: Malformed line prefix", 0), 0u);
-  HeaderResult short_code = decode_header("AB");
+  Result short_code = header("AB");
   EXPECT_EQ(short_code.status, 8);
   EXPECT_EQ(short_code.error, "ERROR_UNKNOWN_DOCUMENT: Header not found.  ");
-  Result broken = encode_xml("<Pay>");
+  Result broken = encode("<Pay>");
   EXPECT_EQ(broken.status, 9);
   EXPECT_EQ(broken.error.rfind("ERROR_XML: Getting root element error\n", 0), 0u);
   EXPECT_NE(broken.error.find(" line:1,\n"), std::string::npos) << broken.error;
@@ -70,7 +73,7 @@ std::string WithHeader(const std::string& code, unsigned byte0, unsigned byte1) 
 }
 
 TEST(Api, HeaderOfABrokenCodeFailsAsDecodingDoes) {
-  const std::string pay = encode_xml(testing::read_source_file(kDocuments[0])).output;
+  const std::string pay = encode(testing::read_source_file(kDocuments[0])).output;
   ASSERT_FALSE(pay.empty());
   const std::string kCodes[] = {
       "VVVV", "0000", "VVV", "VVVw",
@@ -82,13 +85,15 @@ TEST(Api, HeaderOfABrokenCodeFailsAsDecodingDoes) {
   for (const std::string& code : kCodes) {
     SCOPED_TRACE(code);
     Result decoded = decode(code);
-    HeaderResult header = decode_header(code);
+    Result read = header(code);
     ASSERT_FALSE(decoded);
-    EXPECT_EQ(header.status, decoded.status);
-    EXPECT_EQ(header.error, decoded.error);
+    EXPECT_EQ(read.status, decoded.status);
+    EXPECT_EQ(read.error, decoded.error);
+    EXPECT_EQ(read.subject, decoded.subject);
+    EXPECT_EQ(read.message, decoded.message);
   }
-  EXPECT_EQ(decode_header("VVVV").error, "ERROR_COMPRESSION: Invalid compressed data.  ");
-  EXPECT_EQ(decode_header(WithHeader(pay, 0xF0, 0x00)).status, -2);
+  EXPECT_EQ(header("VVVV").error, "ERROR_COMPRESSION: Invalid compressed data.  ");
+  EXPECT_EQ(header(WithHeader(pay, 0xF0, 0x00)).status, -2);
 
   // The codes of every kind and sub-kind keep their header; so does one with
   // reserved bits set, which decodes.
@@ -102,20 +107,23 @@ TEST(Api, HeaderOfABrokenCodeFailsAsDecodingDoes) {
       {"examples/invoice-items.xml", 2, 0},
   };
   for (const auto& k : kKinds) {
-    Result code = encode_xml(testing::read_source_file(k.path));
+    Result code = encode(testing::read_source_file(k.path));
     ASSERT_TRUE(code) << k.path << ": " << code.error;
-    HeaderResult header = decode_header(code.output);
-    ASSERT_TRUE(header) << k.path << ": " << header.error;
-    EXPECT_EQ(header.header.type, k.type) << k.path;
-    EXPECT_EQ(header.header.version, 0) << k.path;
-    EXPECT_EQ(header.header.sub_kind, k.sub_kind) << k.path;
+    // A code's header reads the same whichever form decoding would write.
+    for (const Form form : {Form::kXml, Form::kJson}) {
+      Result read = header(code.output, {.form = form});
+      ASSERT_TRUE(read) << k.path << ": " << read.error;
+      EXPECT_EQ(read.header.type, k.type) << k.path;
+      EXPECT_EQ(read.header.version, 0) << k.path;
+      EXPECT_EQ(read.header.sub_kind, k.sub_kind) << k.path;
+    }
   }
   const std::string reserved = WithHeader(pay, 0x00, 0x0F);
   EXPECT_TRUE(decode(reserved));
-  HeaderResult header = decode_header(reserved);
-  ASSERT_TRUE(header) << header.error;
-  EXPECT_EQ(header.header.type, 0);
-  EXPECT_EQ(header.header.sub_kind, 0);
+  Result read = header(reserved);
+  ASSERT_TRUE(read) << read.error;
+  EXPECT_EQ(read.header.type, 0);
+  EXPECT_EQ(read.header.sub_kind, 0);
 }
 
 TEST(Api, ConcurrentCallsGiveTheSameResults) {
@@ -123,7 +131,7 @@ TEST(Api, ConcurrentCallsGiveTheSameResults) {
   std::vector<std::string> xml, codes, decoded;
   for (const char* path : kDocuments) {
     xml.push_back(testing::read_source_file(path));
-    Result code = encode_xml(xml.back());
+    Result code = encode(xml.back());
     ASSERT_TRUE(code) << path << ": " << code.error;
     codes.push_back(code.output);
     decoded.push_back(decode(code.output).output);
@@ -134,10 +142,10 @@ TEST(Api, ConcurrentCallsGiveTheSameResults) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 150; ++i) {
         std::size_t k = static_cast<std::size_t>(t + i) % xml.size();
-        if (encode_xml(xml[k]).output != codes[k]) ++mismatches;
+        if (encode(xml[k]).output != codes[k]) ++mismatches;
         if (decode(codes[k]).output != decoded[k]) ++mismatches;
         // Errors on one thread must not leak into another's results.
-        Result bad = encode_xml("<Pay><Payments>");
+        Result bad = encode("<Pay><Payments>");
         if (bad.status != 9 || bad.error.find("line:1") == std::string::npos)
           ++mismatches;
         Result wrong = decode(codes[k].substr(0, codes[k].size() / 2));

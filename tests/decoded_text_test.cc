@@ -223,7 +223,7 @@ TEST(DecodedText, JsonRefusesWhatXmlRefuses) {
   int refused = 0, decoded = 0;
   for (const std::string& code : codes) {
     const Result as_xml = decode(code);
-    const Result as_json = decode_to_json(code);
+    const Result as_json = decode(code, {.form = Form::kJson});
     ASSERT_EQ(as_json.status, as_xml.status) << as_xml.error;
     ASSERT_EQ(as_json.error, as_xml.error);
     if (as_xml.status == 0) {
@@ -351,14 +351,14 @@ TEST(DecodedText, InvoiceIdInFrontMustKeepItsLine) {
     EXPECT_EQ(with_id.status, 4);
     EXPECT_EQ(with_id.out, "");
     EXPECT_EQ(with_id.err, kIdBreaksLine);
-    Result library = encode_xml(xml, true);
+    Result library = encode(xml, {.with_invoice_id = true});
     EXPECT_EQ(library.status, 4);
     EXPECT_EQ(library.error + "\n", kIdBreaksLine);
 
     // Without -i the id is a value like any other.
     ToolResult code = run_tool({"-e"}, xml);
     EXPECT_EQ(code.status, 0) << code.err;
-    EXPECT_EQ(code.out, encode_xml(xml).output);
+    EXPECT_EQ(code.out, encode(xml).output);
     EXPECT_EQ(run_tool({"-d"}, code.out).status, 0);
   }
   auto one_line = [](std::string xml) {
@@ -370,7 +370,7 @@ TEST(DecodedText, InvoiceIdInFrontMustKeepItsLine) {
   ToolResult bulk = run_tool({"-e", "-i", "-l"},
                              Lines({one_line(PayXmlWithId("FV&#10;1")), good}));
   EXPECT_EQ(bulk.status, 0);
-  EXPECT_EQ(bulk.out, "FV-1\t" + encode_xml(good).output + "\n");
+  EXPECT_EQ(bulk.out, "FV-1\t" + encode(good).output + "\n");
   EXPECT_EQ(bulk.err, kIdBreaksLine);
 
   // A field-sequence line cannot hold a tab in a field, but a line end.
@@ -384,7 +384,7 @@ TEST(DecodedText, InvoiceIdInFrontMustKeepItsLine) {
     EXPECT_EQ(with_id.err, kIdBreaksLine);
     ToolResult code = run_tool({"-s"}, line);
     EXPECT_EQ(code.status, 0) << code.err;
-    EXPECT_EQ(code.out, encode_sequence(line).output);
+    EXPECT_EQ(code.out, encode(line, {.form = Form::kSequence}).output);
     EXPECT_FALSE(code.out.empty());
   }
   ToolResult sequence_bulk =
@@ -392,7 +392,7 @@ TEST(DecodedText, InvoiceIdInFrontMustKeepItsLine) {
                Lines({Replaced(sequence, "INV-1", "INV\r1"), sequence}));
   EXPECT_EQ(sequence_bulk.status, 0);
   EXPECT_EQ(sequence_bulk.out,
-            "INV-1\t" + encode_sequence(sequence).output + "\n");
+            "INV-1\t" + encode(sequence, {.form = Form::kSequence}).output + "\n");
   EXPECT_EQ(sequence_bulk.err, kIdBreaksLine);
 }
 

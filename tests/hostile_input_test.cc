@@ -73,7 +73,7 @@ std::string NoTree(std::string_view messages) {
 }
 
 std::string PayCode() {
-  Result code = encode_sequence(kPaySequence);
+  Result code = encode(kPaySequence, {.form = Form::kSequence});
   EXPECT_TRUE(code) << code.error;
   return code.output;
 }
@@ -254,7 +254,7 @@ TEST(HostileInput, NulBytes) {
   // After the root element it ends the document like the end of input.
   ToolResult after_root = RunBounded({"-e"}, xml + nul + "<junk/>");
   EXPECT_EQ(after_root.status, 0);
-  EXPECT_EQ(after_root.out, encode_xml(xml).output);
+  EXPECT_EQ(after_root.out, encode(xml).output);
   EXPECT_EQ(after_root.err, "");
 
   // A NUL is outside the code alphabet wherever it stands.
@@ -275,7 +275,7 @@ TEST(HostileInput, NulBytes) {
 
   ToolResult xml_lines = RunBounded({"-e", "-l"}, cut_xml + "\n" + xml + "\n");
   EXPECT_EQ(xml_lines.status, 0);
-  EXPECT_EQ(xml_lines.out, encode_xml(xml).output + "\n");
+  EXPECT_EQ(xml_lines.out, encode(xml).output + "\n");
   EXPECT_EQ(xml_lines.err, cut_error);
   ToolResult code_lines =
       RunBounded({"-d", "-l"}, code_with_nul + "\n" + code + "\n" + nul + code + "\n");
@@ -291,7 +291,7 @@ TEST(HostileInput, NulBytes) {
 
 TEST(HostileInput, TenMegabyteXml) {
   const SplitXml xml = ExamplePay();
-  const std::string code = encode_xml(xml.whole()).output;
+  const std::string code = encode(xml.whole()).output;
   ASSERT_FALSE(code.empty());
 
   // 10 MiB of comments and white space between elements change nothing.
@@ -351,7 +351,7 @@ TEST(HostileInput, DeeplyNestedElements) {
   ExpectFailure(RunBounded({"-d"}, nested), 1, std::string(kBase32Error) + "\n");
   ToolResult bulk = RunBounded({"-e", "-l"}, nested + "\n" + xml.whole() + "\n");
   EXPECT_EQ(bulk.status, 0);
-  EXPECT_EQ(bulk.out, encode_xml(xml.whole()).output + "\n");
+  EXPECT_EQ(bulk.out, encode(xml.whole()).output + "\n");
   EXPECT_EQ(bulk.err, too_deep);
 }
 
@@ -446,7 +446,7 @@ TEST(HostileInput, ExternalEntitiesAreNotRead) {
   // A document without the InvoiceID, to decode.
   std::string no_id = xml;
   no_id.erase(xml.find("<InvoiceID>"), 11 + id.size() + 12);
-  const std::string code_without_id = encode_xml(no_id).output;
+  const std::string code_without_id = encode(no_id).output;
   ASSERT_FALSE(code_without_id.empty());
   // A reference whose text is not read is refused, never dropped.
   for (const std::string* doc : {&system_entity, &external_dtd}) {

@@ -57,15 +57,16 @@ TEST(JsonExamples, SameCodesFromXmlAndJson) {
     const std::string xml = read_source_file("examples/" + std::string(name) + ".xml");
     const std::string json =
         read_source_file("examples/json/" + std::string(name) + ".json");
-    Result from_xml = encode_xml(xml);
+    Result from_xml = encode(xml);
     ASSERT_TRUE(from_xml) << name << ": " << from_xml.error;
-    Result from_json = encode_json(json);
+    Result from_json = encode(json, {.form = Form::kJson});
     ASSERT_TRUE(from_json) << name << ": " << from_json.error;
     EXPECT_EQ(from_json.output, from_xml.output) << name;
-    EXPECT_EQ(encode_json(json, true).output, encode_xml(xml, true).output)
+    EXPECT_EQ(encode(json, {.form = Form::kJson, .with_invoice_id = true}).output,
+              encode(xml, {.with_invoice_id = true}).output)
         << name;
     // The example is what decoding its code gives, one line.
-    Result decoded = decode_to_json(from_xml.output);
+    Result decoded = decode(from_xml.output, {.form = Form::kJson});
     ASSERT_TRUE(decoded) << decoded.error;
     EXPECT_EQ(decoded.output + "\n", json) << name;
     EXPECT_EQ(decoded.output.find('\n'), std::string::npos);
@@ -83,10 +84,10 @@ TEST(JsonExamples, SameCodesFromXmlAndJson) {
 TEST(JsonExamples, DecodedJsonHoldsTheValuesOfDecodedXml) {
   std::string xml_lines, json_lines;
   for (const char* name : kExamples) {
-    Result code = encode_xml(read_source_file("examples/" + std::string(name) + ".xml"));
+    Result code = encode(read_source_file("examples/" + std::string(name) + ".xml"));
     ASSERT_TRUE(code) << code.error;
     xml_lines += decode(code.output).output + "\n";
-    const std::string json = decode_to_json(code.output).output;
+    const std::string json = decode(code.output, {.form = Form::kJson}).output;
     json_lines += json + "\n";
     int status = -1;
     write_file(temp_path("one.json"), json);
@@ -119,11 +120,11 @@ TEST(JsonGenerated, SameCodesAndValuesAsXml) {
   std::string xml_lines, json_lines;
   for (int i = 0; i < kDocuments; ++i) {
     const std::string xml = generator.next();
-    Result from_xml = encode_xml(xml);
+    Result from_xml = encode(xml);
     ASSERT_TRUE(from_xml) << from_xml.error << "\n" << xml;
-    Result decoded = decode_to_json(from_xml.output);
+    Result decoded = decode(from_xml.output, {.form = Form::kJson});
     ASSERT_TRUE(decoded) << decoded.error;
-    Result again = encode_json(decoded.output);
+    Result again = encode(decoded.output, {.form = Form::kJson});
     ASSERT_TRUE(again) << again.error << "\n" << decoded.output;
     ASSERT_EQ(again.output, from_xml.output) << decoded.output;
     if (i < kCompared) {
@@ -142,8 +143,8 @@ TEST(JsonTool, BulkModeOneDocumentPerLine) {
   const std::string input = pay + "\n{\"type\":\"Pay\",}\r\n" + items;
   ToolResult run = run_tool({"--encode", "--json", "--lines", "-i"}, input);
   EXPECT_EQ(run.status, 0);
-  const std::string pay_code = encode_json(pay).output;
-  const std::string items_code = encode_json(items).output;
+  const std::string pay_code = encode(pay, {.form = Form::kJson}).output;
+  const std::string items_code = encode(items, {.form = Form::kJson}).output;
   EXPECT_EQ(run.out, "FV-2026-0142\t" + pay_code + "\nFV-2026-0142\t" +
                          items_code + "\n");
   EXPECT_EQ(run.err,

@@ -69,21 +69,21 @@ static const char kHostBroken[] = "<host><unclosed></host>";
 /* Encodes the example and two broken documents through zarnex, checking
  * each result. */
 static void zarnex_calls(const char* where) {
-  char* output = NULL;
-  char* error = NULL;
-  CHECK(zarnex_encode_xml(example_xml, example_length, 0, &output, &error) == 0);
-  CHECK(output != NULL && error == NULL);
-  zarnex_free(output);
-  output = NULL;
+  zarnex_result* result = zarnex_result_new();
+  CHECK(result != NULL);
+  if (result == NULL) return;
+  CHECK(zarnex_encode(NULL, example_xml, example_length, NULL, result) == 0);
+  CHECK(zarnex_result_output(result, NULL)[0] != '\0');
+  CHECK(zarnex_result_error(result)[0] == '\0');
   static const char* const kBroken[] = {"<Pay><Payments>", "<Pay></Bay>", ""};
   for (int i = 0; i < 3; ++i) {
-    CHECK(zarnex_encode_xml(kBroken[i], strlen(kBroken[i]), 0, &output, &error) == 9);
+    CHECK(zarnex_encode(NULL, kBroken[i], strlen(kBroken[i]), NULL, result) == 9);
     /* zarnex still gathers its own parser messages into its error text. */
-    CHECK(error != NULL && strncmp(error, "ERROR_XML: Getting root element error", 37) == 0);
-    CHECK(i == 2 || (error != NULL && strstr(error, " line:1,\n") != NULL));
-    zarnex_free(error);
-    error = NULL;
+    const char* error = zarnex_result_error(result);
+    CHECK(strncmp(error, "ERROR_XML: Getting root element error", 37) == 0);
+    CHECK(i == 2 || strstr(error, " line:1,\n") != NULL);
   }
+  zarnex_result_free(result);
 }
 
 static void expect_handlers(const char* where, xmlGenericErrorFunc generic,

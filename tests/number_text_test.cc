@@ -90,7 +90,7 @@ TEST(NumberText, LargeAmountsKeepTheirDigitsInTheCodeAndTheXml) {
   ASSERT_EQ(decoded.status, 0) << decoded.err;
   EXPECT_EQ(element(decoded.out, "Amount"), "99999999.99");
   // The library agrees.
-  Result library = encode_xml(xml);
+  Result library = encode(xml);
   ASSERT_EQ(library.status, 0) << library.error;
   EXPECT_EQ(library.output, encoded.out);
   EXPECT_EQ(decode(library.output).output, decoded.out);
@@ -98,7 +98,7 @@ TEST(NumberText, LargeAmountsKeepTheirDigitsInTheCodeAndTheXml) {
   for (const char* amount : {"67108864.01", "123456789.12345678",
                              "9999999999.99", "12345678901.25",
                              "100000000000000000000"}) {
-    Result code = encode_xml(pay_xml(amount));
+    Result code = encode(pay_xml(amount));
     ASSERT_EQ(code.status, 0) << amount << ": " << code.error;
     EXPECT_EQ(element(decode(code.output).output, "Amount"), amount);
   }
@@ -132,7 +132,7 @@ TEST(NumberText, DerivedAmountsAreTheSumsOfTheWrittenAmounts) {
   items = with_element(items, "InvoicedQuantity", "3");
   items = with_element(items, "UnitPriceTaxExclusiveAmount", "99999999.99");
   items = with_element(items, "UnitPriceTaxAmount", "22999999.99");
-  Result code = encode_xml(items);
+  Result code = encode(items);
   ASSERT_EQ(code.status, 0) << code.error;
   Result lines = decode(code.output);
   ASSERT_EQ(lines.status, 0) << lines.error;
@@ -246,7 +246,7 @@ TEST(NumberText, SequenceLinesFollowTheSameRule) {
   ASSERT_EQ(from_comma.status, 0) << from_comma.err;
   EXPECT_EQ(from_comma.out, from_dot.out);
   EXPECT_EQ(fields_of_code(from_comma.out).find("12,34"), std::string::npos);
-  EXPECT_EQ(encode_sequence(comma).output, from_dot.out);
+  EXPECT_EQ(encode(comma, {.form = Form::kSequence}).output, from_dot.out);
 
   const std::string bad = "0\t0\t" + pay_fields("12,3x");
   ToolResult refused = run_tool({"-s"}, bad);
@@ -293,13 +293,13 @@ TEST_P(NumberTextInLocale, CodesAndXmlAsInTheCLocale) {
   auto run_all = [&] {
     Outcome o;
     for (const std::string& xml : inputs) {
-      o.encoded.push_back(encode_xml(xml));
+      o.encoded.push_back(encode(xml));
       o.decoded.push_back(decode(o.encoded.back().output));
     }
     for (const std::string& code : foreign_codes)
       o.foreign.push_back(decode(code));
     for (const std::string& line : sequences)
-      o.sequenced.push_back(encode_sequence(line));
+      o.sequenced.push_back(encode(line, {.form = Form::kSequence}));
     return o;
   };
   auto expect_same = [](const std::vector<Result>& a,

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -75,7 +76,7 @@ class QrMemory : public ::testing::Test {
 };
 
 std::string code_of(const char* example) {
-  Result code = encode_xml(read_source_file(std::string("examples/") + example + ".xml"));
+  Result code = encode(read_source_file(std::string("examples/") + example + ".xml"));
   EXPECT_TRUE(code.ok()) << example << ": " << code.error;
   return code.output;
 }
@@ -84,35 +85,37 @@ TEST_F(QrMemory, EveryExampleScansBackFromPngAndSvg) {
   if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
   for (const char* example : kExamples) {
     const std::string code = code_of(example);
-    QrOptions png_options;
-    Result png = render_qr(code, png_options);
+    Result png = render_qr(code);
     ASSERT_TRUE(png.ok()) << png.error;
     ASSERT_EQ(png.output.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
     EXPECT_EQ(scan(png.output, false), code) << example;
 
-    QrOptions svg_options;
-    svg_options.format = QrFormat::kSvg;
-    svg_options.level = QrLevel::kH;
-    Result svg = render_qr(code, svg_options);
+    Result svg = render_qr(code, {.qr_format = QrFormat::kSvg, .qr_level = QrLevel::kH});
     ASSERT_TRUE(svg.ok()) << svg.error;
     EXPECT_EQ(svg.output.compare(0, 5, "<?xml"), 0);
     EXPECT_EQ(scan(svg.output, true), code) << example;
 
     // The same through the C interface.
-    char* image = nullptr;
-    size_t size = 0;
-    char* error = nullptr;
-    ASSERT_EQ(zarnex_render_qr(code.data(), code.size(), ZARNEX_QR_PNG, 'q', 3, 2,
-                               &image, &size, &error),
+    zarnex_options c_options;
+    zarnex_options_init(&c_options);
+    c_options.qr_format = ZARNEX_QR_PNG;
+    c_options.qr_level = ZARNEX_QR_Q;
+    c_options.qr_module_size = 3;
+    c_options.qr_margin = 2;
+    std::unique_ptr<zarnex_result, void (*)(zarnex_result*)> c_result(
+        zarnex_result_new(), zarnex_result_free);
+    ASSERT_NE(c_result, nullptr);
+    ASSERT_EQ(zarnex_render_qr(nullptr, code.data(), code.size(), &c_options,
+                               c_result.get()),
               0);
-    ASSERT_NE(image, nullptr);
-    std::string c_png(image, size);
-    zarnex_free(image);
+    std::size_t size = 0;
+    const char* image = zarnex_result_output(c_result.get(), &size);
+    const std::string c_png(image, size);
     EXPECT_EQ(scan(c_png, false), code) << example;
-    QrOptions same;
-    same.level = QrLevel::kQ;
-    same.module_size = 3;
-    same.margin = 2;
+    const Options same{.qr_format = QrFormat::kPng,
+                       .qr_level = QrLevel::kQ,
+                       .qr_module_size = 3,
+                       .qr_margin = 2};
     EXPECT_TRUE(c_png == render_qr(code, same).output);
   }
 }
@@ -126,11 +129,10 @@ TEST_F(QrMemory, ImagesEqualTheFilesTheToolWrites) {
                                "--qr_module=5", "--qr_margin=1"},
                               xml);
     ASSERT_EQ(run.status, 0) << run.err;
-    QrOptions options;
-    options.format = svg ? QrFormat::kSvg : QrFormat::kPng;
-    options.level = QrLevel::kL;
-    options.module_size = 5;
-    options.margin = 1;
+    const Options options{.qr_format = svg ? QrFormat::kSvg : QrFormat::kPng,
+                          .qr_level = QrLevel::kL,
+                          .qr_module_size = 5,
+                          .qr_margin = 1};
     Result image = render_qr(code, options);
     ASSERT_TRUE(image.ok());
     EXPECT_TRUE(image.output == read_file(file)) << file;
@@ -138,25 +140,27 @@ TEST_F(QrMemory, ImagesEqualTheFilesTheToolWrites) {
 }
 
 TEST(QrMemoryErrors, RefusesBadTextsAndOptions) {
+  // Options that concern other calls are ignored.
+  const Options others{.form = Form::kJson, .strict = true, .with_invoice_id = true};
   struct Case {
     std::string code;
-    QrOptions options;
+    Options options;
     std::string error;
   } cases[] = {
       {"", {}, ""},
-      {"lower-case", {}, ""},
-      {"0ABC", {QrFormat::kPng, QrLevel::kM, 0, 4},
+      {"lower-case", others, ""},
+      {"0ABC", {.qr_module_size = 0},
        "ERROR_QR: Invalid QR module size '0': expected a whole number of "
        "pixels from 1 to 64. "},
-      {"0ABC", {QrFormat::kPng, QrLevel::kM, 65, 4},
+      {"0ABC", {.qr_module_size = 65},
        "ERROR_QR: Invalid QR module size '65': expected a whole number of "
        "pixels from 1 to 64. "},
-      {"0ABC", {QrFormat::kSvg, QrLevel::kM, 4, -1},
+      {"0ABC", {.qr_format = QrFormat::kSvg, .qr_margin = -1},
        "ERROR_QR: Invalid QR quiet zone '-1': expected a whole number of "
        "modules from 0 to 64. "},
-      {"0ABC", {static_cast<QrFormat>(7), QrLevel::kM, 4, 4},
+      {"0ABC", {.qr_format = static_cast<QrFormat>(7)},
        "ERROR_QR: Unknown QR symbol format '7': expected svg (0) or png (1). "},
-      {"0ABC", {QrFormat::kPng, static_cast<QrLevel>(9), 4, 4},
+      {"0ABC", {.qr_level = static_cast<QrLevel>(9)},
        "ERROR_QR: Unknown QR error-correction level '9': expected L, M, Q or "
        "H. "},
       {std::string(5000, 'A'), {}, ""},  // longer than any symbol holds
@@ -166,19 +170,27 @@ TEST(QrMemoryErrors, RefusesBadTextsAndOptions) {
     EXPECT_EQ(result.status, 11) << c.code.substr(0, 20);
     EXPECT_TRUE(result.output.empty());
     EXPECT_EQ(result.error.compare(0, 8, "ERROR_QR"), 0) << result.error;
+    EXPECT_EQ(result.error_name, "ERROR_QR");
     if (!c.error.empty()) {
       EXPECT_EQ(result.error, c.error);
     }
   }
-  char* image = nullptr;
-  char* error = nullptr;
-  EXPECT_EQ(zarnex_render_qr("0ABC", 4, ZARNEX_QR_SVG, 'X', 4, 4, &image, nullptr, &error), 11);
-  EXPECT_EQ(image, nullptr);
-  ASSERT_NE(error, nullptr);
-  EXPECT_TRUE(std::string_view(error).starts_with(
-      "ERROR_QR: Unknown QR error-correction level"))
-      << error;
-  zarnex_free(error);
+  EXPECT_TRUE(render_qr("0ABC", others)) << render_qr("0ABC", others).error;
+
+  zarnex_options options;
+  zarnex_options_init(&options);
+  options.qr_format = ZARNEX_QR_SVG;
+  options.qr_level = 9;
+  std::unique_ptr<zarnex_result, void (*)(zarnex_result*)> result(zarnex_result_new(),
+                                                                 zarnex_result_free);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(zarnex_render_qr(nullptr, "0ABC", 4, &options, result.get()), 11);
+  std::size_t size = 1;
+  EXPECT_STREQ(zarnex_result_output(result.get(), &size), "");
+  EXPECT_EQ(size, 0u);
+  EXPECT_TRUE(std::string_view(zarnex_result_error(result.get()))
+                  .starts_with("ERROR_QR: Unknown QR error-correction level"))
+      << zarnex_result_error(result.get());
 }
 
 }  // namespace

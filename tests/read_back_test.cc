@@ -61,23 +61,23 @@ class ReadBack : public ::testing::Test {
   // Decodes @a code to XML and to JSON, encodes both again and expects the
   // code; keeps the decoded XML for the schemas when @a lint.
   void expect_same_code(const std::string& code, bool lint = true) {
-    const Result xml = decode(code);
-    ASSERT_EQ(xml.status, 0) << code << ": " << xml.error;
-    const Result json = decode_to_json(code);
-    ASSERT_EQ(json.status, 0) << code << ": " << json.error;
-    const Result from_xml = encode_xml(xml.output);
-    EXPECT_EQ(from_xml.output, code) << xml.output << "\n" << from_xml.error;
-    const Result from_json = encode_json(json.output);
-    EXPECT_EQ(from_json.output, code) << json.output << "\n" << from_json.error;
+    std::string xml;
+    for (const Form form : {Form::kXml, Form::kJson}) {
+      const Result document = decode(code, {.form = form});
+      ASSERT_EQ(document.status, 0) << code << ": " << document.error;
+      const Result again = encode(document.output, {.form = form});
+      EXPECT_EQ(again.output, code) << document.output << "\n" << again.error;
+      if (form == Form::kXml) xml = document.output;
+    }
     if (!lint) return;
     const std::string schema =
-        xml.output.find("?><Pay ") != std::string::npos ? "pay"
-        : xml.output.find("?><InvoiceItems ") != std::string::npos
+        xml.find("?><Pay ") != std::string::npos ? "pay"
+        : xml.find("?><InvoiceItems ") != std::string::npos
             ? "invoice-items"
             : "invoice";
     const fs::path dir = folder_.path() / schema;
     fs::create_directories(dir);
-    std::ofstream(dir / (std::to_string(++written_) + ".xml")) << xml.output;
+    std::ofstream(dir / (std::to_string(++written_) + ".xml")) << xml;
   }
 
   // Every decoded document so far against its schema, one xmllint process
@@ -107,7 +107,7 @@ TEST_F(ReadBack, EveryExample) {
   for (const auto& entry :
        fs::directory_iterator(std::string(ZARNEX_SOURCE_DIR) + "/examples")) {
     if (entry.path().extension() != ".xml") continue;
-    const Result code = encode_xml(read_file(entry.path().string()));
+    const Result code = encode(read_file(entry.path().string()));
     ASSERT_EQ(code.status, 0) << entry.path();
     expect_same_code(code.output);
   }
@@ -127,18 +127,18 @@ TEST_F(ReadBack, GeneratedDocumentsWithEmptyFlagSets) {
       for (const char* name : {"PaymentOptions", "Month", "PaymentMeans"})
         replaced += replace_elements(xml, name, "bogus");
       if (replaced > 0) {
-        const Result code = encode_xml(xml);
+        const Result code = encode(xml);
         // A rule may want a flag that is gone (a standing order's terms).
         if (code.status != 0) continue;
         ++empty_sets;
       }
     }
-    const Result code = encode_xml(xml);
+    const Result code = encode(xml);
     ASSERT_EQ(code.status, 0) << xml << "\n" << code.error;
     // The schemas see the documents with empty sets and a sample of the rest.
     expect_same_code(code.output, i % 3 == 0 || i % 10 == 1);
     if (i % 10 == 0) {
-      const Result from_sequence = encode_sequence(sequence_line(xml));
+      const Result from_sequence = encode(sequence_line(xml), {.form = Form::kSequence});
       ASSERT_EQ(from_sequence.status, 0) << from_sequence.error;
       EXPECT_EQ(from_sequence.output, code.output);
     }

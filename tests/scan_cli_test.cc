@@ -47,7 +47,7 @@ TEST(ScanTool, ImageFromStandardInputAndFromPath) {
   write_file(jpeg, jpeg_file(rotated(symbol_picture(codes().invoice, QrLevel::kQ, 4), 30), 40));
   r = run_tool({"--scan=" + jpeg.string(), "--json"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string json = decode_to_json(codes().invoice).output;
+  const std::string json = decode(codes().invoice, {.form = Form::kJson}).output;
   ASSERT_EQ(r.out.size() > json.size(), true) << r.out;
   EXPECT_EQ(r.out.substr(0, 2), "1\t");
   EXPECT_EQ(r.out.substr(r.out.size() - json.size() - 1), json + "\n");

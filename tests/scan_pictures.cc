@@ -50,16 +50,16 @@ double Picture::sample(double x, double y) const {
 }
 
 std::string example_code(const std::string& example) {
-  Result result = encode_xml(read_source_file("examples/" + example));
+  Result result = encode(read_source_file("examples/" + example));
   if (!result) throw std::runtime_error(result.error);
   return result.output;
 }
 
 std::vector<std::vector<bool>> symbol_modules(const std::string& code, QrLevel level) {
-  QrOptions options;
-  options.level = level;
-  options.module_size = 1;
-  options.margin = 0;
+  Options options;
+  options.qr_level = level;
+  options.qr_module_size = 1;
+  options.qr_margin = 0;
   Result png = render_qr(code, options);
   if (!png) throw std::runtime_error(png.error);
   const Picture picture = read_png_gray(png.output);
@@ -72,10 +72,10 @@ std::vector<std::vector<bool>> symbol_modules(const std::string& code, QrLevel l
 }
 
 Picture symbol_picture(const std::string& code, QrLevel level, int module_size, int margin) {
-  QrOptions options;
-  options.level = level;
-  options.module_size = module_size;
-  options.margin = margin;
+  Options options;
+  options.qr_level = level;
+  options.qr_module_size = module_size;
+  options.qr_margin = margin;
   Result png = render_qr(code, options);
   if (!png) throw std::runtime_error(png.error);
   return read_png_gray(png.output);

@@ -123,16 +123,18 @@ TEST(Strict, AcceptsEveryExampleWithTheSameCode) {
     SCOPED_TRACE(example);
     const std::string xml =
         testing::read_source_file(std::string("examples/") + example);
-    const Result plain = encode_xml(xml);
+    const Result plain = encode(xml);
     ASSERT_TRUE(plain.ok()) << plain.error;
-    const Result strict = encode_xml(xml, ReadOptions{true});
+    const Result strict = encode(xml, {.strict = true});
     EXPECT_TRUE(strict.ok()) << strict.error;
     EXPECT_EQ(strict.output, plain.output);
-    EXPECT_TRUE(check_xml(xml, ReadOptions{true}).ok());
+    const Result checked = check(xml, {.strict = true});
+    EXPECT_TRUE(checked.ok()) << checked.error;
+    EXPECT_TRUE(checked.findings.empty());
     // The JSON form of the example, as decoding writes it.
-    const Result json = decode_to_json(plain.output);
+    const Result json = decode(plain.output, {.form = Form::kJson});
     ASSERT_TRUE(json.ok());
-    const Result strict_json = encode_json(json.output, ReadOptions{true});
+    const Result strict_json = encode(json.output, {.form = Form::kJson, .strict = true});
     EXPECT_TRUE(strict_json.ok()) << strict_json.error;
     EXPECT_EQ(strict_json.output, plain.output);
   }
@@ -148,9 +150,9 @@ TEST(Strict, AcceptsGeneratedDocuments) {
     bench::DocumentGenerator generator(20261211);
     for (int i = 0; i < 150; ++i) {
       const std::string xml = generator.next(kind);
-      const Result plain = encode_xml(xml);
+      const Result plain = encode(xml);
       ASSERT_TRUE(plain.ok()) << plain.error;
-      const Result strict = encode_xml(xml, ReadOptions{true});
+      const Result strict = encode(xml, {.strict = true});
       ASSERT_TRUE(strict.ok()) << strict.error << "\n" << xml;
       EXPECT_EQ(strict.output, plain.output);
     }
@@ -209,6 +211,41 @@ TEST(Check, ReportsEveryProblemWithPathAndLine) {
             std::string::npos);
 }
 
+// The library's check gives what --check prints: each finding with its
+// severity and status, the result's status and error those of the first
+// problem, which is what encoding would refuse with.
+TEST(Check, ResultCarriesTheFirstProblem) {
+  const Result strict = check(kFiveProblems, {.strict = true});
+  std::vector<int> statuses;
+  for (const Finding& f : strict.findings) {
+    EXPECT_EQ(f.severity, Severity::kProblem) << f.path;
+    EXPECT_EQ(f.error_name, error_name(f.status)) << f.path;
+    statuses.push_back(f.status);
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{9, 9, 4, 4, 4}));
+  ASSERT_FALSE(strict.findings.empty());
+  const Finding& first = strict.findings.front();
+  EXPECT_EQ(first.path, "Payments/Payment[1]/PaymentOptions");
+  EXPECT_EQ(first.line, 5);
+  EXPECT_EQ(strict.status, 9);
+  EXPECT_EQ(strict.error_name, "ERROR_XML");
+  EXPECT_EQ(strict.subject, first.subject);
+  EXPECT_EQ(strict.message, first.message);
+  EXPECT_EQ(strict.output, "");
+  EXPECT_EQ(encode(kFiveProblems, {.strict = true}).status, strict.status);
+
+  // Default reading: the rules' two problems; what it skips is no problem.
+  const Result plain = check(kFiveProblems);
+  std::vector<std::string> problems;
+  for (const Finding& f : plain.findings)
+    if (f.severity == Severity::kProblem) problems.push_back(f.path);
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          "Payments/Payment[2]/VariableSymbol",
+                          "Payments/Payment[2]/BankAccounts/BankAccount[1]/BIC"}));
+  EXPECT_EQ(plain.status, 4);
+  EXPECT_EQ(plain.status, encode(kFiveProblems).status);
+}
+
 TEST(Check, ValidDocumentHasNoProblems) {
   const auto run =
       run_tool({"--check", "--strict"},
@@ -248,11 +285,12 @@ TEST(Check, JsonPaths) {
       R"("BIC":"TATRSKBX"}]},{"PaymentOptions":["paymentorder","wire"],)"
       R"("Amount":1.123456789,"CurrencyCode":"EUR","Colour":"red",)"
       R"("BankAccounts":[{"IBAN":"SK3112000000198742637541"}]}]})";
-  const CheckResult result = check_json(json, ReadOptions{true});
+  const Result result = check(json, {.form = Form::kJson, .strict = true});
   std::vector<std::string> paths;
-  for (const Problem& problem : result.problems) {
-    paths.push_back(problem.path);
-    EXPECT_EQ(problem.line, 0);
+  for (const Finding& finding : result.findings) {
+    if (finding.severity != Severity::kProblem) continue;
+    paths.push_back(finding.path);
+    EXPECT_EQ(finding.line, 0);
   }
   EXPECT_EQ(paths, (std::vector<std::string>{
                        "Payments[2].PaymentOptions", "Payments[2].Amount",

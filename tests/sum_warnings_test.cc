@@ -1,6 +1,7 @@
 // Amounts that do not add up: warnings of check mode that leave its status
 // alone, problems with strict reading, and nothing to encoding.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,22 @@ std::string items(const std::string& unit_tax, const std::string& extra = "") {
          "</InvoiceLine></InvoiceLines></InvoiceItems>";
 }
 
-std::string paths_of(const std::vector<Problem>& list) {
+std::vector<Finding> of_severity(const Result& result, Severity severity) {
+  std::vector<Finding> found;
+  for (const Finding& f : result.findings)
+    if (f.severity == severity) found.push_back(f);
+  return found;
+}
+std::vector<Finding> problems(const Result& result) {
+  return of_severity(result, Severity::kProblem);
+}
+std::vector<Finding> warnings(const Result& result) {
+  return of_severity(result, Severity::kWarning);
+}
+
+std::string paths_of(const std::vector<Finding>& list) {
   std::string all;
-  for (const Problem& p : list) all += p.path + " ";
+  for (const Finding& f : list) all += f.path + " ";
   return all;
 }
 
@@ -70,22 +84,25 @@ TEST(SumWarnings, ExactAndACentOffGiveNone) {
        {invoice("23", "5"), invoice("23", "5", totals), invoice("23.01", "4.99"),
         // A cent per summary for the totals of two summaries.
         invoice("23", "5", "<TaxAmount>28.02</TaxAmount><PayableAmount>177.98</PayableAmount>")}) {
-    CheckResult result = check_xml(xml);
-    EXPECT_TRUE(result.ok()) << result.problems.front().message;
-    EXPECT_TRUE(result.warnings.empty()) << result.warnings.front().message;
+    Result result = check(xml);
+    EXPECT_TRUE(result.ok()) << result.error;
+    EXPECT_TRUE(result.findings.empty()) << result.findings.front().message;
   }
-  EXPECT_TRUE(check_xml(items("2.3", "<LineTaxExclusiveAmount>30</LineTaxExclusiveAmount>"
-                                     "<LineTaxAmount>6.9</LineTaxAmount>"))
-                  .warnings.empty());
-  EXPECT_TRUE(check_xml(items("2.31")).warnings.empty());
+  // The invoice lines lack FirstInvoiceLineID: a problem, but no warning.
+  EXPECT_TRUE(warnings(check(items("2.3", "<LineTaxExclusiveAmount>30</LineTaxExclusiveAmount>"
+                                          "<LineTaxAmount>6.9</LineTaxAmount>")))
+                  .empty());
+  EXPECT_TRUE(warnings(check(items("2.31"))).empty());
 }
 
 TEST(SumWarnings, AEuroOffIsNamedAtItsAmount) {
-  CheckResult tax = check_xml(invoice("24", "5"));
+  Result tax = check(invoice("24", "5"));
   EXPECT_TRUE(tax.ok());
-  EXPECT_EQ(tax.status(), 0);
-  ASSERT_EQ(tax.warnings.size(), 1u);
-  const Problem& w = tax.warnings.front();
+  EXPECT_EQ(tax.status, 0);
+  EXPECT_EQ(tax.error, "");
+  ASSERT_EQ(tax.findings.size(), 1u);
+  const Finding& w = tax.findings.front();
+  EXPECT_EQ(w.severity, Severity::kWarning);
   EXPECT_EQ(w.path, "TaxCategorySummaries/TaxCategorySummary[1]/TaxAmount");
   EXPECT_EQ(w.line, 11);
   EXPECT_EQ(w.status, 0);
@@ -95,26 +112,26 @@ TEST(SumWarnings, AEuroOffIsNamedAtItsAmount) {
             "TaxExclusiveAmount = 0.23 * 100 = 23 (off by 1, more than 0.01).");
 
   // Totals that decoding computes, given wrong: each one named.
-  CheckResult totals = check_xml(invoice(
+  Result totals = check(invoice(
       "23", "5",
       "<TaxExclusiveAmount>151</TaxExclusiveAmount><TaxAmount>28.03</TaxAmount>"
       "<PayableAmount>179</PayableAmount>"));
-  EXPECT_EQ(paths_of(totals.warnings),
+  EXPECT_EQ(paths_of(warnings(totals)),
             "MonetarySummary/TaxExclusiveAmount MonetarySummary/TaxAmount "
             "MonetarySummary/PayableAmount ");
-  EXPECT_EQ(totals.warnings.back().message,
+  EXPECT_EQ(totals.findings.back().message,
             "PayableAmount 179 does not add up: DifferenceTaxInclusiveAmount - "
             "PaidDepositsAmount + PayableRoundingAmount = 178 - 0 + 0 = 178 (off "
             "by 1, more than 0.02). The code does not carry it: decoding writes 178.");
 
   // Invoice lines: the unit's tax against the rate, a line total against
   // quantity times unit price.
-  CheckResult lines = check_xml(items("3.3", "<LineTaxExclusiveAmount>31</LineTaxExclusiveAmount>"));
-  EXPECT_EQ(paths_of(lines.warnings),
+  Result lines = check(items("3.3", "<LineTaxExclusiveAmount>31</LineTaxExclusiveAmount>"));
+  EXPECT_EQ(paths_of(warnings(lines)),
             "InvoiceLines/InvoiceLine[1]/UnitPriceTaxAmount "
             "InvoiceLines/InvoiceLine[1]/LineTaxExclusiveAmount ");
   // Two cents on one line are more than its cent.
-  EXPECT_EQ(check_xml(items("2.32")).warnings.size(), 1u);
+  EXPECT_EQ(warnings(check(items("2.32"))).size(), 1u);
 }
 
 // A single line's unit price is the total over its quantity (150 / 3).
@@ -126,38 +143,56 @@ TEST(SumWarnings, SingleLineUnitPrice) {
                 "<SingleInvoiceLine><ItemName>Chair</ItemName><InvoicedQuantity>3"
                 "</InvoicedQuantity><UnitPriceTaxExclusiveAmount>" + price +
                 "</UnitPriceTaxExclusiveAmount></SingleInvoiceLine>");
-    return check_xml(xml);
+    return check(xml);
   };
-  EXPECT_TRUE(single_line("50").warnings.empty());
-  EXPECT_TRUE(single_line("50.01").warnings.empty());
-  CheckResult off = single_line("51");
-  ASSERT_EQ(off.warnings.size(), 1u);
-  EXPECT_EQ(off.warnings.front().path, "SingleInvoiceLine/UnitPriceTaxExclusiveAmount");
-  EXPECT_EQ(off.warnings.front().message,
+  EXPECT_TRUE(single_line("50").findings.empty());
+  EXPECT_TRUE(single_line("50.01").findings.empty());
+  Result off = single_line("51");
+  ASSERT_EQ(warnings(off).size(), 1u);
+  EXPECT_EQ(warnings(off).front().path, "SingleInvoiceLine/UnitPriceTaxExclusiveAmount");
+  EXPECT_EQ(warnings(off).front().message,
             "UnitPriceTaxExclusiveAmount 51 does not add up: the invoice's "
             "TaxExclusiveAmount / InvoicedQuantity = 150 / 3 = 50 (off by 1, more "
             "than 0.01). The code does not carry it: decoding writes 50.");
 }
 
 TEST(SumWarnings, JsonNamesTheMemberByItsPath) {
-  Result json = decode_to_json(encode_xml(invoice("24", "5")).output);
-  ASSERT_TRUE(json.ok()) << json.error;
-  CheckResult result = check_json(json.output);
-  ASSERT_EQ(result.warnings.size(), 1u) << paths_of(result.warnings);
-  EXPECT_EQ(result.warnings.front().path, "TaxCategorySummaries[1].TaxAmount");
+  const Options json{.form = Form::kJson};
+  Result document = decode(encode(invoice("24", "5")).output, json);
+  ASSERT_TRUE(document.ok()) << document.error;
+  Result result = check(document.output, json);
+  ASSERT_EQ(warnings(result).size(), 1u) << paths_of(result.findings);
+  EXPECT_EQ(warnings(result).front().path, "TaxCategorySummaries[1].TaxAmount");
+  EXPECT_EQ(warnings(result).front().line, 0);
 }
 
 TEST(SumWarnings, StrictCountsThemAsProblemsAndEncodingIgnoresThem) {
   const std::string off = invoice("24", "5", "<PayableAmount>1</PayableAmount>");
-  CheckResult strict = check_xml(off, ReadOptions{true});
-  EXPECT_TRUE(strict.warnings.empty());
-  ASSERT_EQ(strict.problems.size(), 2u);
-  EXPECT_EQ(strict.status(), 4);
-  EXPECT_EQ(strict.problems.front().error_name, "ERROR_INVALID_VALUE");
+  Result strict = check(off, {.strict = true});
+  EXPECT_TRUE(warnings(strict).empty());
+  ASSERT_EQ(strict.findings.size(), 2u);
+  EXPECT_EQ(strict.status, 4);
+  for (const Finding& f : strict.findings) {
+    EXPECT_EQ(f.severity, Severity::kProblem);
+    EXPECT_EQ(f.status, 4);
+    EXPECT_EQ(f.error_name, "ERROR_INVALID_VALUE");
+  }
+  // The result's error is its first problem's.
+  const Finding& first = strict.findings.front();
+  EXPECT_EQ(strict.error_name, first.error_name);
+  EXPECT_EQ(strict.subject, first.subject);
+  EXPECT_EQ(strict.message, first.message);
+  EXPECT_EQ(strict.error, first.error_name + ": " + first.message);
+  // In default reading the same two are warnings and the status stays 0.
+  Result plain = check(off);
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.error, "");
+  EXPECT_EQ(paths_of(warnings(plain)), paths_of(strict.findings));
+  EXPECT_TRUE(problems(plain).empty());
   // The code is the one of the same document with its amounts as given.
-  EXPECT_TRUE(encode_xml(off).ok());
-  EXPECT_TRUE(encode_xml(off, ReadOptions{true}).ok());
-  EXPECT_EQ(encode_xml(off).output, encode_xml(invoice("24", "5")).output);
+  EXPECT_TRUE(encode(off).ok());
+  EXPECT_TRUE(encode(off, {.strict = true}).ok());
+  EXPECT_EQ(encode(off).output, encode(invoice("24", "5")).output);
 }
 
 TEST(SumWarnings, CheckModeListsThemAfterTheProblems) {

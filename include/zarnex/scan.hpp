@@ -35,7 +35,7 @@ struct ScanOptions {
   /// inverted, upscaled twice, with another binarizer, and for PDF pages at
   /// another resolution.
   bool retry = true;
-  /// Documents as one line of JSON (decode_to_json) instead of XML.
+  /// Documents as one line of JSON (decode with Form::kJson) instead of XML.
   bool json = false;
 };
 
@@ -79,7 +79,7 @@ struct ScanResult {
 /// Scans the bytes of a PNG, JPEG or PDF file (told by its content) for QR
 /// symbols and decodes those that hold Zarnex codes. A symbol holds a code
 /// when its text is of the code's alphabet and begins with a header that
-/// decode_header() reads; such a symbol is decoded, any other is listed as
+/// header() reads; such a symbol is decoded, any other is listed as
 /// no code.
 ZARNEX_API ScanResult scan(std::string_view file, const ScanOptions& options = {});
 

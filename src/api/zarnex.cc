@@ -61,7 +61,10 @@ void api::clear_result(Result& result) {
 void api::fill_failure(Result& result, int status) {
   result.status = status;
   result.error_name = code_name(status);
-  result.subject = error_subject();
+  // ERROR_QR's subjects carry the ": " that its name goes without.
+  std::string_view subject = error_subject();
+  if (subject.starts_with(": ")) subject.remove_prefix(2);
+  result.subject = subject;
   result.error = error_text();
   result.message = without_name(result.error, result.error_name);
 }

@@ -293,8 +293,8 @@ static_assert(kClaimedInSteps <= kLinesPerThread);
 // A threaded run. The calling thread reads lines into a window of slots,
 // converts lines itself when the window is full, and writes out finished
 // lines in input order; the other threads convert lines as they come.
-// Each thread has its own encoder and decoder state (the library keeps it
-// per thread) and its own symbol names.
+// Each thread has its own encoder and decoder state (the free functions of
+// the library use a Context per thread) and its own symbol names.
 class Pipeline {
  public:
   Pipeline(const BulkRun& run, int threads)

@@ -9,8 +9,9 @@ namespace zarnex::code {
 
 // Raw LZMA1 streams with the fixed properties of every code: lc 3, lp 0,
 // pb 2, dictionary 128 KiB (properties block 5D 00 00 02 00, never stored).
-// Each thread keeps one encoder and one decoder and re-initialises them for
-// every call, so bulk runs do not allocate the match finder again each time.
+// The current workspace (code/workspace.h) keeps one encoder and one decoder
+// and re-initialises them for every call, so bulk runs do not allocate the
+// match finder again each time.
 // Error reporting is left to the callers.
 
 /// Compresses @a input at level 9 (32 fast bytes, BT4, normal mode, one

@@ -111,7 +111,7 @@ TEST(JsonDocument, RootAndTypeAreChecked) {
        "AdvanceInvoice or InvoiceItems. "},
   };
   for (const auto& c : kCases) {
-    Result result = encode_json(c.json);
+    Result result = encode(c.json, {.form = Form::kJson});
     EXPECT_EQ(result.status, 13) << c.json;
     EXPECT_EQ(result.error, c.error) << c.json;
   }
@@ -144,14 +144,16 @@ TEST(JsonDocument, WrongJsonTypesAreRefused) {
        "(a control character, or a non-character). "},
   };
   for (const auto& [members, error] : kCases) {
-    Result result = encode_json(pay_json(members));
+    Result result = encode(pay_json(members), {.form = Form::kJson});
     EXPECT_EQ(result.status, 13) << members;
     EXPECT_EQ(result.error, error) << members;
   }
-  Result list = encode_json(R"({"type":"Pay","Payments":{"Amount":1}})");
+  Result list =
+      encode(R"({"type":"Pay","Payments":{"Amount":1}})", {.form = Form::kJson});
   EXPECT_EQ(list.error,
             "ERROR_JSON: Payments must be a JSON array of objects.");
-  Result items = encode_json(R"({"type":"Pay","Payments":[{"Amount":1},2]})");
+  Result items =
+      encode(R"({"type":"Pay","Payments":[{"Amount":1},2]})", {.form = Form::kJson});
   EXPECT_EQ(items.error,
             "ERROR_JSON: Payments must be a JSON array of objects.");
 }
@@ -179,15 +181,16 @@ TEST(JsonDocument, ValuesFailAsInXml) {
        "DirectDebitExt>"},
   };
   for (const auto& c : kCases) {
-    Result from_xml = encode_xml(pay_xml(c.xml_elements));
-    Result from_json = encode_json(pay_json(c.json_members));
+    Result from_xml = encode(pay_xml(c.xml_elements));
+    Result from_json = encode(pay_json(c.json_members), {.form = Form::kJson});
     EXPECT_EQ(from_xml.status, 9) << c.xml_elements;
     EXPECT_EQ(from_json.status, from_xml.status) << c.json_members;
     EXPECT_EQ(from_json.error, from_xml.error) << c.json_members;
   }
   // A number beyond the range of a double is refused by the JSON parser
   // itself, before any member is read.
-  Result huge = encode_json(pay_json(R"("DirectDebitExt":{"MaxAmount":1e999})"));
+  Result huge =
+      encode(pay_json(R"("DirectDebitExt":{"MaxAmount":1e999})"), {.form = Form::kJson});
   EXPECT_EQ(huge.status, 13);
   EXPECT_NE(huge.error.find("Number too big to be stored in double."),
             std::string::npos);
@@ -212,16 +215,17 @@ TEST(JsonDocument, SkipsWhatXmlSkips) {
        "<PaymentNote>a&amp;b &lt;c&gt; \"q\" \\ é</PaymentNote>"},
   };
   for (const auto& c : kCases) {
-    Result from_xml = encode_xml(pay_xml(c.xml_elements));
-    Result from_json = encode_json(pay_json(c.json_members));
+    Result from_xml = encode(pay_xml(c.xml_elements));
+    Result from_json = encode(pay_json(c.json_members), {.form = Form::kJson});
     ASSERT_TRUE(from_xml) << from_xml.error;
     ASSERT_TRUE(from_json) << c.json_members << ": " << from_json.error;
     EXPECT_EQ(from_json.output, from_xml.output) << c.json_members;
   }
   // The members of the root in another order, an unknown one among them.
-  Result reordered = encode_json(
-      R"({"Payments":[{"CurrencyCode":"EUR","Amount":10.5,"X":1,"BankAccounts":[{"BIC":"TATRSKBX","IBAN":"SK8975000000000012345671"}],"PaymentOptions":["paymentorder"]}],"InvoiceID":"F1","type":"Pay"})");
-  EXPECT_EQ(reordered.output, encode_json(pay_json("")).output);
+  Result reordered = encode(
+      R"({"Payments":[{"CurrencyCode":"EUR","Amount":10.5,"X":1,"BankAccounts":[{"BIC":"TATRSKBX","IBAN":"SK8975000000000012345671"}],"PaymentOptions":["paymentorder"]}],"InvoiceID":"F1","type":"Pay"})",
+      {.form = Form::kJson});
+  EXPECT_EQ(reordered.output, encode(pay_json(""), {.form = Form::kJson}).output);
 }
 
 TEST(JsonDocument, ComputedAmountsAreNotRead) {
@@ -231,10 +235,11 @@ TEST(JsonDocument, ComputedAmountsAreNotRead) {
   std::snprintf(plain, sizeof plain, base, "");
   std::snprintf(extra, sizeof extra, base,
                 R"(,"LineTaxAmount":99,"UnitPriceTaxInclusiveAmount":"x")");
-  Result a = encode_json(plain), b = encode_json(extra);
+  Result a = encode(plain, {.form = Form::kJson}),
+         b = encode(extra, {.form = Form::kJson});
   ASSERT_TRUE(a) << a.error;
   EXPECT_EQ(b.output, a.output);
-  Result decoded = decode_to_json(a.output);
+  Result decoded = decode(a.output, {.form = Form::kJson});
   ASSERT_TRUE(decoded) << decoded.error;
   EXPECT_NE(decoded.output.find(R"("LineTaxAmount":3,)"), std::string::npos)
       << decoded.output;
@@ -253,13 +258,12 @@ TEST(JsonDocument, EveryNameAsInXml) {
   for (int i = 0; i < 12; ++i) {
     std::string month = kMonths[i];
     std::string period = kPeriods[i % 8];
-    Result from_xml =
-        encode_xml(pay_xml("<StandingOrderExt><Day>1</Day><Month>" + month +
-                           "</Month><Periodicity>" + period +
-                           "</Periodicity></StandingOrderExt>"));
-    Result from_json =
-        encode_json(pay_json(R"("StandingOrderExt":{"Day":1,"Month":[")" +
-                             month + R"("],"Periodicity":")" + period + "\"}"));
+    Result from_xml = encode(pay_xml("<StandingOrderExt><Day>1</Day><Month>" + month +
+                                     "</Month><Periodicity>" + period +
+                                     "</Periodicity></StandingOrderExt>"));
+    Result from_json = encode(pay_json(R"("StandingOrderExt":{"Day":1,"Month":[")" +
+                                       month + R"("],"Periodicity":")" + period + "\"}"),
+                              {.form = Form::kJson});
     EXPECT_EQ(from_json.status, from_xml.status) << month;
     EXPECT_EQ(from_json.output, from_xml.output) << month << " " << period;
     EXPECT_EQ(from_json.error, from_xml.error) << month << " " << period;
@@ -268,25 +272,27 @@ TEST(JsonDocument, EveryNameAsInXml) {
                           "creditCard",    "advance", "mutualOffset",
                           "other"};
   for (const char* means : kMeans) {
-    Result from_xml = encode_xml(
-        std::string("<Invoice><InvoiceID>F1</InvoiceID><PaymentMeans>") +
-        means + "</PaymentMeans></Invoice>");
-    Result from_json = encode_json(
-        std::string(R"({"type":"Invoice","InvoiceID":"F1","PaymentMeans":[")") +
-        means + "\"]}");
+    Result from_xml =
+        encode(std::string("<Invoice><InvoiceID>F1</InvoiceID><PaymentMeans>") + means +
+               "</PaymentMeans></Invoice>");
+    Result from_json =
+        encode(std::string(R"({"type":"Invoice","InvoiceID":"F1","PaymentMeans":[")") +
+                   means + "\"]}",
+               {.form = Form::kJson});
     EXPECT_EQ(from_json.status, from_xml.status) << means;
     EXPECT_EQ(from_json.output, from_xml.output) << means;
     EXPECT_EQ(from_json.error, from_xml.error) << means;
   }
   for (const char* scheme : {"other", "SEPA"}) {
     for (const char* type : {"one-off", "recurrent"}) {
-      Result from_xml = encode_xml(
-          pay_xml(std::string("<DirectDebitExt><DirectDebitScheme>") + scheme +
-                  "</DirectDebitScheme><DirectDebitType>" + type +
-                  "</DirectDebitType></DirectDebitExt>"));
-      Result from_json = encode_json(
-          pay_json(std::string(R"("DirectDebitExt":{"DirectDebitScheme":")") +
-                   scheme + R"(","DirectDebitType":")" + type + "\"}"));
+      Result from_xml =
+          encode(pay_xml(std::string("<DirectDebitExt><DirectDebitScheme>") + scheme +
+                         "</DirectDebitScheme><DirectDebitType>" + type +
+                         "</DirectDebitType></DirectDebitExt>"));
+      Result from_json =
+          encode(pay_json(std::string(R"("DirectDebitExt":{"DirectDebitScheme":")") +
+                          scheme + R"(","DirectDebitType":")" + type + "\"}"),
+                 {.form = Form::kJson});
       EXPECT_EQ(from_json.status, from_xml.status) << scheme << type;
       EXPECT_EQ(from_json.output, from_xml.output) << scheme << type;
       EXPECT_EQ(from_json.error, from_xml.error) << scheme << type;

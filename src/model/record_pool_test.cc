@@ -44,6 +44,8 @@ TEST(RecordPool, BlocksOfEverySizeAreSeparateAndAligned) {
 // kKeptBlocks of a size; blocks past that and larger blocks are not kept.
 TEST(RecordPool, KeptBlocksAreHandedOutAgain) {
   if (!kPooled) GTEST_SKIP() << "a sanitizer build keeps no blocks";
+  record_pool::Pool pool;
+  const record_pool::PoolScope scope(&pool);
   void* block = record_pool::allocate(100);
   record_pool::release(block, 100);
   void* again = record_pool::allocate(97);  // the same 112-byte class
@@ -67,6 +69,8 @@ TEST(RecordPool, KeptBlocksAreHandedOutAgain) {
 // delete, a document through its virtual destructor; a deleted record's
 // block makes the next record of its kind.
 TEST(RecordPool, RecordsAndDocumentsUseThePool) {
+  record_pool::Pool pool;
+  const record_pool::PoolScope scope(&pool);
   auto pay = std::make_unique<Pay>();
   pay->Payments.emplace();
   for (int i = 0; i < 40; ++i) {
@@ -87,14 +91,42 @@ TEST(RecordPool, RecordsAndDocumentsUseThePool) {
   EXPECT_FALSE(summary->PayableAmount.has_value());
 }
 
-// Blocks may be given back on another thread than the one that made them;
-// each thread gives its kept blocks back when it ends (the leak checks of
-// the sanitizer and valgrind runs see any that stay).
+// Outside every scope nothing is kept: a block given back goes to the
+// general allocator. A pool keeps its own blocks; nested scopes put the pool
+// before them back.
+TEST(RecordPool, OnlyTheCurrentPoolKeeps) {
+  if (!kPooled) GTEST_SKIP() << "a sanitizer build keeps no blocks";
+  record_pool::Pool outer, inner;
+  {
+    const record_pool::PoolScope outer_scope(&outer);
+    void* outer_block = record_pool::allocate(64);
+    {
+      const record_pool::PoolScope inner_scope(&inner);
+      record_pool::release(record_pool::allocate(64), 64);
+      EXPECT_EQ(inner.lists.counts[record_pool::detail::list_of(64)], 1u);
+    }
+    record_pool::release(outer_block, 64);
+    EXPECT_EQ(outer.lists.counts[record_pool::detail::list_of(64)], 1u);
+    EXPECT_EQ(inner.lists.counts[record_pool::detail::list_of(64)], 1u);
+  }
+  EXPECT_EQ(record_pool::PoolScope::get(), nullptr);
+  record_pool::release(record_pool::allocate(64), 64);
+  EXPECT_EQ(outer.lists.counts[record_pool::detail::list_of(64)], 1u);
+}
+
+// Blocks may be given back in another pool, or on another thread, than the
+// ones they came from; a pool gives its kept blocks back when it is
+// destroyed (the leak checks of the sanitizer and valgrind runs see any
+// that stay).
 TEST(RecordPool, BlocksCrossThreads) {
+  record_pool::Pool pool;
+  const record_pool::PoolScope scope(&pool);
   std::vector<std::unique_ptr<BankAccount>> accounts;
   for (int i = 0; i < 100; ++i)
     accounts.push_back(std::make_unique<BankAccount>());
   std::thread other([&accounts] {
+    record_pool::Pool other_pool;
+    const record_pool::PoolScope other_scope(&other_pool);
     accounts.clear();
     std::vector<std::unique_ptr<Contact>> own;
     for (int i = 0; i < 10; ++i) own.push_back(std::make_unique<Contact>());

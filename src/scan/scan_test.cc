@@ -147,7 +147,8 @@ TEST(ScanDocuments, JsonOnRequest) {
       scan(testing::png_file(testing::symbol_picture(invoice_code(), QrLevel::kM, 3)), options);
   ASSERT_TRUE(result.ok()) << result.error;
   ASSERT_EQ(result.symbols.size(), 1u);
-  EXPECT_EQ(result.symbols[0].document.output, decode_to_json(invoice_code()).output);
+  EXPECT_EQ(result.symbols[0].document.output,
+            decode(invoice_code(), {.form = Form::kJson}).output);
 }
 
 TEST(ScanSymbols, OtherTextsAndBrokenCodes) {
