@@ -265,9 +265,14 @@ def main():
     global PORT
     random.seed(29)
     log = tempfile.TemporaryFile()
+    # Under AddressSanitizer freed memory waits in a quarantine of up to
+    # 256 MiB before it is reused, which would read as growth here; the
+    # server is run without one (other builds ignore the setting).
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "quarantine_size_mb=0"]))
     server = subprocess.Popen([SERVE, "--port=0", "--threads=2", "--max_body=64k",
                                "--timeout=%d" % TIMEOUT, "--max_connections=%d" % (IDLE + 500),
-                               "--max_per_address=0", "--log=off"], stderr=log)
+                               "--max_per_address=0", "--log=off"], stderr=log, env=env)
     try:
         for _ in range(200):
             log.seek(0)
