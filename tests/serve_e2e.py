@@ -201,9 +201,14 @@ class Problems(unittest.TestCase):
         with socket.create_connection(("127.0.0.1", SERVER[1]), timeout=10) as held:
             held.sendall(b"POST /v1/bulk/decode HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain"
                          b"\r\nContent-Length: 100\r\n\r\nABC")
-            time.sleep(0.2)
-            response, data = request("POST", "/v1/bulk/decode", b"X\n",
-                                     {"Content-Type": "text/plain"})
+            # Until the server has taken the held request's headers, the
+            # slot may still be free.
+            for _ in range(100):
+                response, data = request("POST", "/v1/bulk/decode", b"X\n",
+                                         {"Content-Type": "text/plain"})
+                if response.status == 429:
+                    break
+                time.sleep(0.05)
             self.assertProblem(response, data, 429, "TOO_MANY_REQUESTS")
             self.assertEqual(response.getheader("Retry-After"), "1")
         time.sleep(0.3)
@@ -447,12 +452,23 @@ class Lifecycle(unittest.TestCase):
         with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
             s.sendall(b"POST /v1/encode HTTP/1.1\r\nHost: x\r\nContent-Type: application/xml\r\n"
                       b"Content-Length: %d\r\n\r\n" % len(xml) + xml[:50])
-            time.sleep(0.3)
+            in_flight = lambda: re.search(rb"zarnex_http_requests_in_flight (\d+)",
+                                          request("GET", "/metrics", port=port)[1]).group(1)
+            for _ in range(100):
+                if in_flight() == b"2":  # the held request and the asking one
+                    break
+                time.sleep(0.05)
             process.send_signal(signal.SIGTERM)
-            time.sleep(0.3)
             # No new connection is taken...
-            with self.assertRaises(OSError):
-                socket.create_connection(("127.0.0.1", port), timeout=2).close()
+            refused = False
+            for _ in range(100):
+                try:
+                    socket.create_connection(("127.0.0.1", port), timeout=2).close()
+                    time.sleep(0.05)
+                except OSError:
+                    refused = True
+                    break
+            self.assertTrue(refused)
             # ... and the one in progress gets its answer, then is closed.
             s.sendall(xml[50:])
             answer = b""
@@ -468,10 +484,10 @@ class Lifecycle(unittest.TestCase):
         events = [json.loads(l) for l in log.read().splitlines()]
         log.close()
         self.assertEqual(events[0]["event"], "listening")
-        requests = [e for e in events if "status" in e]
+        requests = [e for e in events if "status" in e and e["path"] == "/v1/encode"]
         self.assertEqual(len(requests), 1)
-        self.assertEqual((requests[0]["method"], requests[0]["path"], requests[0]["status"],
-                          requests[0]["error"]), ("POST", "/v1/encode", 200, None))
+        self.assertEqual((requests[0]["method"], requests[0]["status"], requests[0]["error"]),
+                         ("POST", 200, None))
         self.assertEqual(events[-1], {"event": "stopped", "unfinished": 0})
 
     def test_options(self):
