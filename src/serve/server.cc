@@ -336,13 +336,12 @@ void Server::log(std::string_view line) {
 
 bool Server::start(std::string& error) {
   sockaddr_storage address{};
-  // A pool of threads, each with its own epoll set. One thread alone runs
-  // on poll() instead: libmicrohttpd's single epoll thread (0.9.75) stalls
-  // once some hundred connections are busy (about 100 requests a second at
-  // 256 connections, where poll() and a pool of epoll threads serve tens of
-  // thousands).
-  unsigned flags = (threads_ > 1 ? MHD_USE_EPOLL_INTERNAL_THREAD : MHD_USE_POLL_INTERNAL_THREAD) |
-                   MHD_USE_ITC | MHD_USE_ERROR_LOG;
+  // A pool of threads, each polling its own connections with poll():
+  // libmicrohttpd's epoll loop (0.9.75) stalls now and then once a thread
+  // holds more than about a hundred busy connections (a hundred requests a
+  // second and timeouts at 256 connections, bench/serve_load.sh), where
+  // poll() serves tens of thousands.
+  unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG;
   if (options_.address.find(':') != std::string::npos) {
     auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
     in6->sin6_family = AF_INET6;
