@@ -122,6 +122,8 @@ TEST(Contexts, ThreadsThatEndReleaseTheirState) {
   ASSERT_GT(after_first, 0);
   ASSERT_EQ(run_threads(total - 1000, 4, in), 0);
   const long after_all = resident_bytes();
+  RecordProperty("resident_after_first", std::to_string(after_first));
+  RecordProperty("resident_after_all", std::to_string(after_all));
   if (kSanitized) return;
   EXPECT_LT(after_all - after_first, kFlatBound)
       << "resident after 1,000 threads " << after_first << " bytes, after "
@@ -147,6 +149,8 @@ TEST(Contexts, DestroyedContextsReleaseTheirState) {
   const long after_first = resident_bytes();
   ASSERT_EQ(use_contexts(total - 1000), 0);
   const long after_all = resident_bytes();
+  RecordProperty("resident_after_first", std::to_string(after_first));
+  RecordProperty("resident_after_all", std::to_string(after_all));
   if (kSanitized) return;
   EXPECT_LT(after_all - after_first, kFlatBound)
       << "resident after 1,000 contexts " << after_first << " bytes, after "

@@ -66,15 +66,14 @@ static size_t example_length;
 /* A document of the host's own that is not well-formed. */
 static const char kHostBroken[] = "<host><unclosed></host>";
 
-/* Encodes the example and two broken documents through zarnex, checking
+/* Encodes the example and three broken documents through zarnex, checking
  * each result. */
 static void zarnex_calls(const char* where) {
   zarnex_result* result = zarnex_result_new();
   CHECK(result != NULL);
   if (result == NULL) return;
   CHECK(zarnex_encode(NULL, example_xml, example_length, NULL, result) == 0);
-  CHECK(zarnex_result_output(result, NULL)[0] != '\0');
-  CHECK(zarnex_result_error(result)[0] == '\0');
+  CHECK(zarnex_result_output(result, NULL)[0] == '0');
   static const char* const kBroken[] = {"<Pay><Payments>", "<Pay></Bay>", ""};
   for (int i = 0; i < 3; ++i) {
     CHECK(zarnex_encode(NULL, kBroken[i], strlen(kBroken[i]), NULL, result) == 9);

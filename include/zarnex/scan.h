@@ -51,7 +51,8 @@ typedef struct zarnex_scan_result {
 
 /* Scans the bytes of a PNG, JPEG or PDF file; options NULL for the
  * defaults. Returns the result's status, or ZARNEX_ERROR_NULL_POINTER when
- * result is NULL (or data NULL with a size); *result then receives a new
+ * result is NULL (or data NULL with a size), or ZARNEX_ERROR_NO_MEMORY when
+ * memory ran out (*result is then NULL); *result otherwise receives a new
  * result, to be released with zarnex_scan_free(). */
 ZARNEX_C_API int zarnex_scan(const char* data, size_t size,
                              const zarnex_scan_options* options,

@@ -23,26 +23,36 @@ namespace zarnex {
 /// The error codes: the status of every call, and the exit status of the
 /// command-line tool. The C interface has the same values (ZARNEX_ERROR_...).
 enum class Error : int {
-  kNoMemory = -4,         // memory ran out (the C interface; C++ calls
-                          // throw std::bad_alloc instead)
-  kIo = -3,               // reserved
-  kNullPointer = -2,      // a missing document, input or InvoiceID
-  kIllegalArgument = -1,  // an Options::form the call does not take
+  kNoMemory = -4,                   // memory ran out: returned by the C interfaces
+                                    // (zarnex.h, scan.h); C++ calls throw std::bad_alloc
+  kIo = -3,                         // reserved: no call returns it
+  kNullPointer = -2,                // a missing input: encode with with_invoice_id
+                                    // of a document without an InvoiceID; in C a NULL
+                                    // input with a length, or a NULL result, unpacked
+                                    // code or finding; in scan.h a NULL result or data
+  kIllegalArgument = -1,            // an argument out of range: an Options::form the
+                                    // call does not take; in C also an options size
+                                    // short of size and form, a finding index past the
+                                    // last, and an exception other than memory running
+                                    // out (a fault of the library, its text the message)
   kOk = 0,
-  kBase32hex = 1,         // a character outside the code's alphabet
-  kChecksum = 2,          // a checksum that is missing or does not match
-  kCompression = 3,       // compressed data that is missing or corrupt
-  kInvalidValue = 4,      // a value that breaks the rules of its document
-  kBadFormat = 5,         // a field-sequence line with a malformed prefix
-  kMaxPriorityReached = 6,  // reserved
-  kSequenceLimitExceeded = 7,  // a document longer than 550 bytes
-  kUnknownDocument = 8,   // a code too short to hold a header
-  kXml = 9,               // XML that cannot be read or written
-  kMissingLogo = 10,      // reserved
-  kQr = 11,               // a QR symbol that cannot be made or written
-  kStream = 12,           // input that cannot be read, output not written
-  kJson = 13,             // JSON that cannot be read
-  kScan = 14,             // an image or PDF without a readable code (zarnex/scan.hpp)
+  kBase32hex = 1,                   // a character outside the code's alphabet
+  kChecksum = 2,                    // a checksum that is missing or does not match
+  kCompression = 3,                 // compressed data that is missing or corrupt
+  kInvalidValue = 4,                // a value that breaks the rules of its document
+  kBadFormat = 5,                   // a field-sequence line with a malformed prefix
+  kMaxPriorityReached = 6,          // reserved: no call returns it
+  kSequenceLimitExceeded = 7,       // a document longer than 550 bytes
+  kUnknownDocument = 8,             // a code too short to hold a header
+  kXml = 9,                         // XML that cannot be read or written
+  kMissingLogo = 10,                // reserved: no call returns it
+  kQr = 11,                         // a QR symbol that cannot be made or written
+  kStream = 12,                     // the command-line tool's input that cannot be
+                                    // read, or output not written; no library call
+                                    // returns it
+  kJson = 13,                       // JSON that cannot be read
+  kScan = 14,                       // an image or PDF without a readable code
+                                    // (zarnex/scan.hpp, scan.h, the tool's --scan)
 };
 
 /// The name of an error code without its separator ("ERROR_CHECKSUM");

@@ -94,21 +94,21 @@ TEST(Options, QrSettings) {
   ParsedOptions svg = Parse({"-e", "--qr=out/code.SVG"});
   ASSERT_EQ(svg.action, ParsedOptions::Action::kRun) << svg.message;
   EXPECT_EQ(svg.options.qr.path, "out/code.SVG");
-  EXPECT_EQ(svg.options.qr.settings.format, QrFormat::kSvg);
-  EXPECT_EQ(svg.options.qr.settings.level, QrLevel::kM);
-  EXPECT_EQ(svg.options.qr.settings.module_size, 4);
-  EXPECT_EQ(svg.options.qr.settings.margin, 4);
+  EXPECT_EQ(svg.options.qr.settings.qr_format, QrFormat::kSvg);
+  EXPECT_EQ(svg.options.qr.settings.qr_level, QrLevel::kM);
+  EXPECT_EQ(svg.options.qr.settings.qr_module_size, 4);
+  EXPECT_EQ(svg.options.qr.settings.qr_margin, 4);
   ParsedOptions tuned = Parse({"--QR_LEVEL=h", "--qr_module=64", "--qr_margin=0",
                                "--qr_format=png", "--qr=code.svg", "-s"});
   ASSERT_EQ(tuned.action, ParsedOptions::Action::kRun) << tuned.message;
-  EXPECT_EQ(tuned.options.qr.settings.format, QrFormat::kPng);  // explicit wins
-  EXPECT_EQ(tuned.options.qr.settings.level, QrLevel::kH);
-  EXPECT_EQ(tuned.options.qr.settings.module_size, 64);
-  EXPECT_EQ(tuned.options.qr.settings.margin, 0);
+  EXPECT_EQ(tuned.options.qr.settings.qr_format, QrFormat::kPng);  // explicit wins
+  EXPECT_EQ(tuned.options.qr.settings.qr_level, QrLevel::kH);
+  EXPECT_EQ(tuned.options.qr.settings.qr_module_size, 64);
+  EXPECT_EQ(tuned.options.qr.settings.qr_margin, 0);
   // A folder in bulk mode: PNG unless told otherwise, whatever its name.
-  EXPECT_EQ(Parse({"-e", "--qr=symbols.svg", "--lines"}).options.qr.settings.format,
+  EXPECT_EQ(Parse({"-e", "--qr=symbols.svg", "--lines"}).options.qr.settings.qr_format,
             QrFormat::kPng);
-  EXPECT_EQ(Parse({"-l", "--qr=s", "--qr_format=SVG", "-e"}).options.qr.settings.format,
+  EXPECT_EQ(Parse({"-l", "--qr=s", "--qr_format=SVG", "-e"}).options.qr.settings.qr_format,
             QrFormat::kSvg);
 }
 

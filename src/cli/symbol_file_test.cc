@@ -284,8 +284,8 @@ TEST_F(SymbolFileTest, LevelNames) {
 }
 
 TEST_F(SymbolFileTest, WritesTheRenderedSymbol) {
-  QrOptions settings;
-  settings.format = QrFormat::kSvg;
+  zarnex::Options settings;
+  settings.qr_format = QrFormat::kSvg;
   const std::string path = folder_ + "/code.svg";
   ASSERT_EQ(write_symbol_file("ABC123", path, settings, error_), 0) << error_;
   EXPECT_EQ(Read(path), render_qr("ABC123", settings).output);

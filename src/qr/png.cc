@@ -14,6 +14,8 @@
 namespace zarnex::qr {
 namespace {
 
+// The message append() stops libpng with when memory runs out.
+constexpr char kOutOfMemory[] = "out of memory";
 constexpr char kCannotEncode[] = ": Cannot make PNG image of QR symbol:";
 
 // One libpng write struct with its info struct. libpng reports errors
@@ -131,6 +133,9 @@ int symbol_png(const Symbol& symbol, int margin, int module_size, std::string* p
     return set_error_detail(ErrorCode::kQr, kCannotEncode, " out of memory. ");
   if (!write_png(writer, symbol, margin, module_size, row)) {
     png->clear();
+    // The bytes could not be appended: memory ran out, which the library
+    // reports as std::bad_alloc, now that libpng's frames are left behind.
+    if (std::strcmp(writer.message(), kOutOfMemory) == 0) throw std::bad_alloc();
     return set_error_detail_owned(ErrorCode::kQr, kCannotEncode,
                                   format_text(160, " %s. ", writer.message()));
   }

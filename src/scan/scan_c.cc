@@ -61,12 +61,12 @@ int zarnex_scan(const char* data, std::size_t size, const zarnex_scan_options* o
     cxx.json = options->json != 0;
   }
   // No exception may leave a C function: running out of memory gives
-  // a null result and the status of a missing one.
+  // a null result and ZARNEX_ERROR_NO_MEMORY.
   try {
     const zarnex::ScanResult scanned =
         zarnex::scan(std::string_view(data != nullptr ? data : "", size), cxx);
     auto* out = static_cast<zarnex_scan_result*>(std::calloc(1, sizeof(zarnex_scan_result)));
-    if (out == nullptr) return ZARNEX_ERROR_NULL_POINTER;
+    if (out == nullptr) return ZARNEX_ERROR_NO_MEMORY;
     out->status = scanned.status;
     out->pages = scanned.pages;
     try {
@@ -91,12 +91,12 @@ int zarnex_scan(const char* data, std::size_t size, const zarnex_scan_options* o
       }
     } catch (const std::bad_alloc&) {
       zarnex_scan_free(out);
-      return ZARNEX_ERROR_NULL_POINTER;
+      return ZARNEX_ERROR_NO_MEMORY;
     }
     *result = out;
     return out->status;
   } catch (const std::bad_alloc&) {
-    return ZARNEX_ERROR_NULL_POINTER;
+    return ZARNEX_ERROR_NO_MEMORY;
   }
 }
 
