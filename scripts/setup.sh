@@ -10,6 +10,8 @@ set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libxml2-dev liblzma-dev
                 libqrencode-dev libpng-dev rapidjson-dev
+                # zarnex-serve: the HTTP server library
+                libmicrohttpd-dev
                 # --scan (libzarnex_scan): the QR reader, PDF pages, JPEG
                 libzxing-dev libpoppler-cpp-dev libjpeg-dev)
 # The tests, the benchmark and the hardening stages: GoogleTest, Google
@@ -24,7 +26,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
                iso-codes python3-stdnum
                # bench/scan.sh: the scanning test set (ImageMagick, img2pdf,
                # Pillow) and its comparison (pdftoppm for zbarimg)
-               imagemagick img2pdf python3-pil poppler-utils)
+               imagemagick img2pdf python3-pil poppler-utils
+               # zarnex-serve: its page in a real browser, its load figures
+               chromium chromium-driver python3-selenium wrk)
 
 # The Python package (python/): Debian's interpreter with its headers and
 # venv, pybind11 and setuptools to build it, Dask for examples/dask.

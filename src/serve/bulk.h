@@ -1,0 +1,53 @@
+#ifndef ZARNEX_SERVE_BULK_H_
+#define ZARNEX_SERVE_BULK_H_
+
+#include <cstddef>
+#include <string>
+
+#include "zarnex/zarnex.hpp"
+
+namespace zarnex::serve {
+
+/// The answer of a bulk request, made as the client reads it: one JSON
+/// line per non-blank input line, in input order, holding the line's number
+/// (counted from 1 over every line, blank ones too) and either its result
+/// or its error:
+///   {"line":1,"code":"00092...","InvoiceID":"2027-001"}
+///   {"line":2,"document":"<?xml ...>"}      (decode into XML)
+///   {"line":3,"document":{"type":"Pay",...}} (decode into JSON)
+///   {"line":4,"status":2,"error_name":"ERROR_CHECKSUM","subject":...,
+///    "message":...,"error":...}
+/// A line ends at LF; a CR before it is dropped. Only the input and the
+/// results of one read are held, so the memory an answer takes is its input
+/// and one block, however many lines it has.
+class BulkStream {
+ public:
+  enum class Kind { kEncode, kDecode };
+
+  BulkStream(Kind kind, std::string input, const Options& options);
+
+  /// Writes the next bytes of the answer into @a out, at most @a max (at
+  /// least one line's result is made before anything is written, so @a max
+  /// only bounds the copy); returns how many, 0 at the end.
+  std::size_t read(char* out, std::size_t max);
+
+  /// The lines read so far.
+  std::size_t lines() const { return line_; }
+
+ private:
+  // Appends the result of the next non-blank line to pending_; false at
+  // the end of the input.
+  bool next();
+
+  Kind kind_;
+  std::string input_;
+  Options options_;
+  std::size_t position_ = 0;  // in input_
+  std::size_t line_ = 0;
+  std::string pending_;       // results not yet read
+  std::size_t pending_from_ = 0;
+};
+
+}  // namespace zarnex::serve
+
+#endif  // ZARNEX_SERVE_BULK_H_

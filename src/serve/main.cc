@@ -1,0 +1,93 @@
+// zarnex-serve: the HTTP service and the web page (see serve_usage()).
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "serve/metrics.h"
+#include "serve/options.h"
+#include "serve/server.h"
+#include "serve/service.h"
+#include "zarnex/zarnex.hpp"
+
+namespace {
+
+// Every connection takes a descriptor: the soft limit (often 1024) is
+// raised to the hard one so that --max_connections is what limits them.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zarnex::serve;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  const ServeOptions options = parse_serve_options(args, error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  if (options.help) {
+    std::fputs(serve_usage(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("zarnex-serve %s\n", zarnex::version());
+    return 0;
+  }
+
+  // SIGINT and SIGTERM are taken by this thread alone (sigwait): the
+  // server's threads, started below, inherit the blocked mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  raise_descriptor_limit();
+
+  Metrics metrics;
+  const Service service(options.limits, metrics);
+  Server server(options, service, metrics);
+  if (!server.start(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  const std::string where = (options.address.find(':') != std::string::npos
+                                 ? "[" + options.address + "]"
+                                 : options.address) +
+                            ":" + std::to_string(server.port());
+  if (options.log == LogFormat::kJson)
+    server.log("{\"event\":\"listening\",\"url\":\"http://" + where +
+               "/\",\"port\":" + std::to_string(server.port()) +
+               ",\"threads\":" + std::to_string(server.threads()) + "}\n");
+  else
+    server.log("zarnex-serve " + std::string(zarnex::version()) + ": listening on http://" +
+               where + "/ with " + std::to_string(server.threads()) + " threads\n");
+
+  int signal_number = 0;
+  sigwait(&stop_signals, &signal_number);
+  const char* name = signal_number == SIGINT ? "SIGINT" : "SIGTERM";
+  if (options.log == LogFormat::kJson)
+    server.log(std::string("{\"event\":\"stopping\",\"signal\":\"") + name +
+               "\",\"in_flight\":" + std::to_string(metrics.in_flight()) + "}\n");
+  else if (options.log == LogFormat::kText)
+    server.log(std::string("zarnex-serve: ") + name + ": stopping, " +
+               std::to_string(metrics.in_flight()) + " requests in progress\n");
+  const auto left = server.stop(std::chrono::seconds(options.grace));
+  if (options.log == LogFormat::kJson)
+    server.log("{\"event\":\"stopped\",\"unfinished\":" + std::to_string(left) + "}\n");
+  else if (options.log == LogFormat::kText)
+    server.log("zarnex-serve: stopped, " + std::to_string(left) +
+               " requests unfinished\n");
+  return 0;
+}

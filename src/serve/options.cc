@@ -1,0 +1,149 @@
+#include "serve/options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace zarnex::serve {
+namespace {
+
+template <typename Number>
+bool parse_number(std::string_view text, Number low, Number high, Number& out) {
+  Number n{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < low ||
+      n > high)
+    return false;
+  out = n;
+  return true;
+}
+
+// A size in bytes, with an optional suffix k, M or G (powers of 1024).
+bool parse_size(std::string_view text, std::size_t& out) {
+  std::size_t scale = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'k': case 'K': scale = std::size_t{1} << 10; break;
+      case 'm': case 'M': scale = std::size_t{1} << 20; break;
+      case 'g': case 'G': scale = std::size_t{1} << 30; break;
+      default: break;
+    }
+    if (scale != 1) text.remove_suffix(1);
+  }
+  std::size_t n = 0;
+  if (!parse_number<std::size_t>(text, 1, (std::size_t{1} << 40) / scale, n)) return false;
+  out = n * scale;
+  return true;
+}
+
+}  // namespace
+
+ServeOptions parse_serve_options(const std::vector<std::string>& args, std::string& error) {
+  ServeOptions options;
+  for (const std::string& arg : args) {
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(0, equals);
+    const std::string_view value =
+        equals == std::string::npos ? std::string_view() : std::string_view(arg).substr(equals + 1);
+    const bool has_value = equals != std::string::npos;
+    bool ok = true;
+    std::string expected;
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+    } else if (name == "--version" || name == "-v") {
+      options.version = true;
+    } else if (name == "--address") {
+      options.address = std::string(value);
+      ok = !value.empty();
+      expected = "an IPv4 or IPv6 address";
+    } else if (name == "--port") {
+      ok = parse_number(value, 0, 65535, options.port);
+      expected = "a port from 0 to 65535";
+    } else if (name == "--threads") {
+      ok = parse_number(value, 0, 1024, options.threads);
+      expected = "a number of threads from 0 to 1024";
+    } else if (name == "--max_body") {
+      ok = parse_size(value, options.limits.max_body);
+      expected = "a size in bytes, such as 1M";
+    } else if (name == "--max_bulk_body") {
+      ok = parse_size(value, options.limits.max_bulk_body);
+      expected = "a size in bytes, such as 64M";
+    } else if (name == "--max_bulk_requests") {
+      ok = parse_number(value, 0, 65536, options.max_bulk_requests);
+      expected = "a number from 0 to 65536";
+    } else if (name == "--max_connections") {
+      ok = parse_number(value, 1, 1 << 20, options.max_connections);
+      expected = "a number from 1 to 1048576";
+    } else if (name == "--max_per_address") {
+      ok = parse_number(value, 0, 1 << 20, options.max_per_address);
+      expected = "a number from 0 (no limit) to 1048576";
+    } else if (name == "--timeout") {
+      ok = parse_number(value, 1, 3600, options.timeout);
+      expected = "seconds from 1 to 3600";
+    } else if (name == "--grace") {
+      ok = parse_number(value, 0, 3600, options.grace);
+      expected = "seconds from 0 to 3600";
+    } else if (name == "--connection_memory") {
+      ok = parse_size(value, options.connection_memory) &&
+           options.connection_memory >= 8192;
+      expected = "a size of at least 8k";
+    } else if (name == "--log") {
+      if (value == "text") options.log = LogFormat::kText;
+      else if (value == "json") options.log = LogFormat::kJson;
+      else if (value == "off") options.log = LogFormat::kOff;
+      else ok = false;
+      expected = "text, json or off";
+    } else {
+      error = "zarnex-serve: unknown option '" + arg + "' (zarnex-serve --help lists them)";
+      return options;
+    }
+    if (!ok || (!has_value && !options.help && !options.version)) {
+      error = "zarnex-serve: invalid value '" + std::string(value) + "' of " +
+              std::string(name) + ": expected " + expected;
+      return options;
+    }
+  }
+  return options;
+}
+
+const char* serve_usage() {
+  return R"(zarnex-serve: Zarnex codes over HTTP, and a web page for people.
+
+Usage: zarnex-serve [options]
+
+  --address=ADDR           address to listen on (default 127.0.0.1; :: or
+                           0.0.0.0 for every interface)
+  --port=N                 port (default 8080; 0 picks a free one)
+  --threads=N              worker threads, 0 for one per processor (default 0)
+  --max_body=SIZE          largest body of a single request (default 1M)
+  --max_bulk_body=SIZE     largest body of a bulk or scan request (default 64M)
+  --max_bulk_requests=N    bulk requests served at once, more get 429
+                           (default 0: the number of threads)
+  --max_connections=N      connections open at once (default 1024)
+  --max_per_address=N      connections from one client address, 0 for no
+                           limit (default 256)
+  --timeout=SECONDS        a connection silent this long is closed (default 10)
+  --grace=SECONDS          at SIGTERM or SIGINT, how long requests in progress
+                           may take to finish (default 10)
+  --connection_memory=SIZE memory of a connection for its request line,
+                           headers and buffers (default 64k)
+  --log=text|json|off      the request log on standard error (default text)
+  --help, --version
+
+Endpoints (GET /v1/openapi.json describes them in full):
+  GET  /                   the web page
+  POST /v1/encode          XML or JSON document -> code
+  POST /v1/decode          code -> XML or JSON document
+  POST /v1/qr              document or code -> PNG or SVG QR symbol
+  POST /v1/check           document -> findings
+  POST /v1/scan            PNG, JPEG or PDF -> the codes it shows, decoded
+  POST /v1/bulk/encode     one document per line -> JSON lines
+  POST /v1/bulk/decode     one code per line -> JSON lines
+  GET  /health, GET /metrics, GET /v1/openapi.json
+
+Log line (text): time client method path status bytes milliseconds error
+  2026-01-31T12:00:00.123Z 127.0.0.1 POST /v1/encode 200 61 0.214 -
+SIZE takes a suffix k, M or G (powers of 1024).
+)";
+}
+
+}  // namespace zarnex::serve

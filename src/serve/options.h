@@ -1,0 +1,40 @@
+#ifndef ZARNEX_SERVE_OPTIONS_H_
+#define ZARNEX_SERVE_OPTIONS_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "serve/service.h"
+
+namespace zarnex::serve {
+
+enum class LogFormat { kText, kJson, kOff };
+
+/// The settings of zarnex-serve, from its command line.
+struct ServeOptions {
+  std::string address = "127.0.0.1";
+  int port = 8080;                 // 0: any free port (printed at start)
+  int threads = 0;                 // 0: one per processor
+  Limits limits;
+  int max_bulk_requests = 0;       // bulk requests at once; 0: the threads
+  int max_connections = 1024;
+  int max_per_address = 256;       // connections from one client address
+  int timeout = 10;                // seconds a connection may stay silent
+  int grace = 10;                  // seconds requests may take to finish at a stop
+  std::size_t connection_memory = 64 * 1024;  // per connection: headers and buffers
+  LogFormat log = LogFormat::kText;
+  bool help = false;
+  bool version = false;
+};
+
+/// The options parsed from @a args (without the program name), or the
+/// error line of the first one that cannot be read in @a error.
+ServeOptions parse_serve_options(const std::vector<std::string>& args, std::string& error);
+
+/// The text of --help.
+const char* serve_usage();
+
+}  // namespace zarnex::serve
+
+#endif  // ZARNEX_SERVE_OPTIONS_H_

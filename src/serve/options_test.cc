@@ -1,0 +1,46 @@
+#include "serve/options.h"
+
+#include <gtest/gtest.h>
+
+namespace zarnex::serve {
+namespace {
+
+ServeOptions parse(std::vector<std::string> args, std::string& error) {
+  error.clear();
+  return parse_serve_options(args, error);
+}
+
+TEST(ServeOptions, DefaultsAndValues) {
+  std::string error;
+  ServeOptions options = parse({}, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(options.address, "127.0.0.1");
+  EXPECT_EQ(options.port, 8080);
+  EXPECT_EQ(options.limits.max_body, std::size_t{1} << 20);
+  options = parse({"--address=::1", "--port=0", "--threads=3", "--max_body=16k",
+                   "--max_bulk_body=2M", "--log=json", "--timeout=30"},
+                  error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(options.address, "::1");
+  EXPECT_EQ(options.port, 0);
+  EXPECT_EQ(options.threads, 3);
+  EXPECT_EQ(options.limits.max_body, 16u * 1024);
+  EXPECT_EQ(options.limits.max_bulk_body, 2u << 20);
+  EXPECT_EQ(options.log, LogFormat::kJson);
+  EXPECT_EQ(options.timeout, 30);
+}
+
+TEST(ServeOptions, RefusesWhatCannotBeRead) {
+  std::string error;
+  for (const char* arg : {"--port=65536", "--port=", "--port", "--threads=-1", "--max_body=0",
+                          "--max_body=1T", "--log=xml", "--timeout=0",
+                          "--connection_memory=1k"}) {
+    parse({arg}, error);
+    EXPECT_NE(error.find("invalid value"), std::string::npos) << arg;
+  }
+  parse({"--colour=red"}, error);
+  EXPECT_EQ(error, "zarnex-serve: unknown option '--colour=red' (zarnex-serve --help lists them)");
+}
+
+}  // namespace
+}  // namespace zarnex::serve

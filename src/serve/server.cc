@@ -1,0 +1,409 @@
+#include "serve/server.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "serve/bulk.h"
+#include "serve/json_text.h"
+#include "serve/request_log.h"
+
+namespace zarnex::serve {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The part of a bulk answer that libmicrohttpd holds: the stream and the
+// count of bytes sent, which the request's log line reads.
+struct StreamBody {
+  std::unique_ptr<BulkStream> stream;
+  std::shared_ptr<std::size_t> sent;
+};
+
+struct ResponseFree {
+  void operator()(MHD_Response* response) const { MHD_destroy_response(response); }
+};
+using ResponsePtr = std::unique_ptr<MHD_Response, ResponseFree>;
+
+std::string client_address(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (info == nullptr || info->client_addr == nullptr) return std::string();
+  char text[INET6_ADDRSTRLEN] = "";
+  const sockaddr* address = info->client_addr;
+  if (address->sa_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text,
+              sizeof text);
+  else if (address->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
+              sizeof text);
+  return text;
+}
+
+std::string header(MHD_Connection* connection, const char* name) {
+  const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+MHD_Result add_query_argument(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto& query = *static_cast<std::vector<std::pair<std::string, std::string>>*>(cls);
+  query.emplace_back(key == nullptr ? "" : key, value == nullptr ? "" : value);
+  return MHD_YES;
+}
+
+}  // namespace
+
+// One request, from its headers to the end of its answer. libmicrohttpd
+// holds it between the calls of the access handler; the completion
+// callback takes it back and destroys it.
+struct Exchange {
+  Server* server = nullptr;
+  std::chrono::system_clock::time_point time;
+  SteadyClock::time_point start;
+  std::string client;
+  std::string method;
+  std::string path;
+  std::string content_type;
+  std::string accept;
+  std::vector<std::pair<std::string, std::string>> query;
+  Endpoint endpoint = Endpoint::kOther;
+  std::string body;
+  std::size_t limit = 0;
+  std::optional<Response> refusal;  // answered once the body has been read
+  bool overflow = false;  // the body outgrew the limit; the rest is dropped
+  std::size_t dropped = 0;
+  bool bulk_slot = false;
+  bool answered = false;
+  int status = 0;
+  std::string error_name;
+  std::size_t bytes = 0;
+  std::shared_ptr<std::size_t> streamed;  // the bytes of a streamed answer
+};
+
+struct Server::Callbacks {
+  static MHD_Result access(void* cls, MHD_Connection* connection, const char* url,
+                           const char* method, const char* /*version*/,
+                           const char* upload_data, std::size_t* upload_data_size,
+                           void** req_cls);
+  static void completed(void* cls, MHD_Connection* connection, void** req_cls,
+                        MHD_RequestTerminationCode code);
+  static void log(void* cls, const char* format, va_list arguments);
+  static ssize_t read_stream(void* cls, std::uint64_t position, char* buffer,
+                             std::size_t max);
+  static void free_stream(void* cls);
+  static MHD_Result answer(Exchange& exchange, MHD_Connection* connection, Response response);
+};
+
+MHD_Result Server::Callbacks::answer(Exchange& exchange, MHD_Connection* connection,
+                                     Response response) {
+  ResponsePtr mhd;
+  if (response.stream) {
+    auto body = std::make_unique<StreamBody>();
+    body->stream = std::move(response.stream);
+    body->sent = std::make_shared<std::size_t>(0);
+    exchange.streamed = body->sent;
+    mhd.reset(MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, read_stream,
+                                                body.get(), free_stream));
+    if (mhd) body.release();  // freed by free_stream with the response
+  } else {
+    exchange.bytes = response.body.size();
+    mhd.reset(MHD_create_response_from_buffer(response.body.size(), response.body.data(),
+                                              MHD_RESPMEM_MUST_COPY));
+  }
+  if (!mhd) return MHD_NO;
+  MHD_add_response_header(mhd.get(), MHD_HTTP_HEADER_CONTENT_TYPE,
+                          response.content_type.c_str());
+  for (const auto& [name, value] : response.headers)
+    MHD_add_response_header(mhd.get(), name.c_str(), value.c_str());
+  if (response.content_type.find("html") == std::string::npos)
+    MHD_add_response_header(mhd.get(), "X-Content-Type-Options", "nosniff");
+  if (exchange.server->stopping_.load(std::memory_order_relaxed))
+    MHD_add_response_header(mhd.get(), MHD_HTTP_HEADER_CONNECTION, "close");
+  const MHD_Result queued =
+      MHD_queue_response(connection, static_cast<unsigned>(response.status), mhd.get());
+  if (queued == MHD_YES) {
+    exchange.answered = true;
+    exchange.status = response.status;
+    exchange.error_name = std::move(response.error_name);
+  }
+  return queued;
+}
+
+MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, const char* url,
+                                     const char* method, const char*,
+                                     const char* upload_data, std::size_t* upload_data_size,
+                                     void** req_cls) {
+  Server& server = *static_cast<Server*>(cls);
+  auto* exchange = static_cast<Exchange*>(*req_cls);
+  try {
+    if (exchange == nullptr) {
+      // The first call: the headers have arrived. Whatever they already
+      // decide is answered before the body is read.
+      auto owned = std::make_unique<Exchange>();
+      owned->server = &server;
+      owned->time = std::chrono::system_clock::now();
+      owned->start = SteadyClock::now();
+      owned->client = client_address(connection);
+      owned->method = method;
+      owned->path = url;
+      owned->content_type = header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
+      owned->accept = header(connection, MHD_HTTP_HEADER_ACCEPT);
+      MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, add_query_argument,
+                                &owned->query);
+      owned->endpoint = Service::endpoint(owned->path);
+      exchange = owned.release();  // taken back in completed()
+      *req_cls = exchange;
+      server.metrics_.started();
+
+      std::optional<std::size_t> length;
+      const std::string length_text = header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
+      std::size_t n = 0;
+      if (!length_text.empty() &&
+          std::from_chars(length_text.data(), length_text.data() + length_text.size(), n).ec ==
+              std::errc())
+        length = n;
+      const Request request{exchange->method, exchange->path, exchange->content_type,
+                            exchange->accept, exchange->query, {}};
+      exchange->limit = server.service_.body_limit(exchange->endpoint);
+      if (auto refusal = server.service_.refuse(request, length)) {
+        // A body too large is not read: the answer goes at once and the
+        // connection closes after it. Other refusals wait for the end of
+        // the (dropped) body, so that the connection can serve the next
+        // request.
+        if (refusal->status == 413) return answer(*exchange, connection, std::move(*refusal));
+        exchange->refusal = std::move(refusal);
+        return MHD_YES;
+      }
+      if (exchange->endpoint == Endpoint::kBulkEncode ||
+          exchange->endpoint == Endpoint::kBulkDecode) {
+        if (!server.try_bulk_slot()) {
+          Response busy = Service::problem(
+              429, "TOO_MANY_REQUESTS",
+              "Every bulk slot is taken (" + std::to_string(server.max_bulk_) +
+                  " at once); try again shortly.");
+          busy.headers.emplace_back("Retry-After", "1");
+          return answer(*exchange, connection, std::move(busy));
+        }
+        exchange->bulk_slot = true;
+      }
+      // Room for the announced body, but not more than a block ahead of
+      // what has come: a client that announces a large body and sends
+      // nothing holds no memory for it.
+      if (length) exchange->body.reserve(std::min<std::size_t>(*length, 64 * 1024));
+      return MHD_YES;
+    }
+
+    if (*upload_data_size != 0) {
+      // A part of the body.
+      const std::size_t size = *upload_data_size;
+      *upload_data_size = 0;
+      if (exchange->answered) return MHD_YES;
+      if (exchange->refusal || exchange->overflow ||
+          exchange->body.size() + size > exchange->limit) {
+        // The body of a refused request, or one without a length that
+        // outgrows the limit: it is read and dropped, up to the limit and
+        // a mebibyte more, then the connection is closed.
+        if (!exchange->overflow) {
+          exchange->overflow = true;
+          exchange->body = std::string();
+        }
+        exchange->dropped += size;
+        return exchange->dropped > exchange->limit + (std::size_t{1} << 20) ? MHD_NO
+                                                                             : MHD_YES;
+      }
+      exchange->body.append(upload_data, size);
+      return MHD_YES;
+    }
+
+    // The whole request has arrived.
+    if (exchange->answered) return MHD_YES;
+    if (exchange->refusal) return answer(*exchange, connection, std::move(*exchange->refusal));
+    if (exchange->overflow)
+      return answer(*exchange, connection,
+                    Service::problem(413, "PAYLOAD_TOO_LARGE",
+                                     "The body is more than the " +
+                                         std::to_string(exchange->limit) +
+                                         " bytes this endpoint takes."));
+    Request request{exchange->method, exchange->path, exchange->content_type,
+                    exchange->accept, std::move(exchange->query), std::move(exchange->body)};
+    return answer(*exchange, connection, server.service_.handle(std::move(request)));
+  } catch (const std::bad_alloc&) {
+    if (exchange == nullptr || exchange->answered) return MHD_NO;
+    exchange->body = std::string();
+    return answer(*exchange, connection,
+                  Service::problem(503, "INTERNAL_ERROR", "The server ran out of memory."));
+  }
+}
+
+void Server::Callbacks::completed(void* cls, MHD_Connection*, void** req_cls,
+                                  MHD_RequestTerminationCode code) {
+  Server& server = *static_cast<Server*>(cls);
+  std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(*req_cls));
+  *req_cls = nullptr;
+  if (!exchange) return;
+  if (exchange->bulk_slot) server.release_bulk_slot();
+  const double seconds =
+      std::chrono::duration<double>(SteadyClock::now() - exchange->start).count();
+  if (exchange->streamed) exchange->bytes = *exchange->streamed;
+  std::string_view error = exchange->error_name;
+  if (!exchange->answered) error = "ABORTED";
+  server.metrics_.finished(exchange->endpoint, exchange->answered ? exchange->status : 0,
+                           error, seconds);
+  if (server.options_.log == LogFormat::kOff) return;
+  LogEntry entry;
+  entry.time = exchange->time;
+  entry.client = exchange->client;
+  entry.method = exchange->method;
+  entry.path = exchange->path;
+  entry.status = exchange->answered ? exchange->status : 0;
+  entry.bytes = exchange->bytes;
+  entry.milliseconds = seconds * 1e3;
+  entry.error = error;
+  entry.aborted = code != MHD_REQUEST_TERMINATED_COMPLETED_OK;
+  server.log(log_line(entry, server.options_.log));
+}
+
+ssize_t Server::Callbacks::read_stream(void* cls, std::uint64_t, char* buffer,
+                                       std::size_t max) {
+  auto& body = *static_cast<StreamBody*>(cls);
+  try {
+    const std::size_t n = body.stream->read(buffer, max);
+    if (n == 0) return MHD_CONTENT_READER_END_OF_STREAM;
+    *body.sent += n;
+    return static_cast<ssize_t>(n);
+  } catch (const std::bad_alloc&) {
+    return MHD_CONTENT_READER_END_WITH_ERROR;
+  }
+}
+
+void Server::Callbacks::free_stream(void* cls) {
+  std::unique_ptr<StreamBody> body(static_cast<StreamBody*>(cls));
+}
+
+void Server::Callbacks::log(void* cls, const char* format, va_list arguments) {
+  Server& server = *static_cast<Server*>(cls);
+  if (server.options_.log == LogFormat::kOff) return;
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  std::string_view message(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+    message.remove_suffix(1);
+  std::string line;
+  if (server.options_.log == LogFormat::kJson) {
+    line = "{\"event\":\"server\",\"message\":";
+    append_json_string(line, message);
+    line.append("}\n");
+  } else {
+    line = "zarnex-serve: ";
+    line.append(escaped_text(message)).push_back('\n');
+  }
+  server.log(line);
+}
+
+void Server::DaemonStop::operator()(MHD_Daemon* daemon) const { MHD_stop_daemon(daemon); }
+
+Server::Server(const ServeOptions& options, const Service& service, Metrics& metrics)
+    : options_(options), service_(service), metrics_(metrics) {
+  threads_ = options.threads > 0 ? options.threads
+                                 : static_cast<int>(std::thread::hardware_concurrency());
+  if (threads_ < 1) threads_ = 1;
+  max_bulk_ = options.max_bulk_requests > 0 ? options.max_bulk_requests : threads_;
+}
+
+Server::~Server() = default;
+
+bool Server::try_bulk_slot() {
+  if (bulk_active_.fetch_add(1, std::memory_order_relaxed) < max_bulk_) return true;
+  bulk_active_.fetch_sub(1, std::memory_order_relaxed);
+  return false;
+}
+
+void Server::log(std::string_view line) {
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool Server::start(std::string& error) {
+  sockaddr_storage address{};
+  // A pool of threads, each polling its own connections with poll():
+  // libmicrohttpd's epoll loop (0.9.75) stalls now and then once a thread
+  // holds more than about a hundred busy connections (a hundred requests a
+  // second and timeouts at 256 connections, bench/serve_load.sh), where
+  // poll() serves tens of thousands.
+  unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+  if (options_.address.find(':') != std::string::npos) {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(static_cast<std::uint16_t>(options_.port));
+    if (inet_pton(AF_INET6, options_.address.c_str(), &in6->sin6_addr) != 1) {
+      error = "zarnex-serve: '" + options_.address + "' is not an IPv6 address";
+      return false;
+    }
+    flags |= MHD_USE_IPv6;
+  } else {
+    auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
+    in4->sin_family = AF_INET;
+    in4->sin_port = htons(static_cast<std::uint16_t>(options_.port));
+    if (inet_pton(AF_INET, options_.address.c_str(), &in4->sin_addr) != 1) {
+      error = "zarnex-serve: '" + options_.address + "' is not an IPv4 address";
+      return false;
+    }
+  }
+  using LoggerFunction = void (*)(void*, const char*, va_list);
+  using CompletedFunction = void (*)(void*, MHD_Connection*, void**, MHD_RequestTerminationCode);
+  const auto number = [](auto n) { return static_cast<std::intptr_t>(n); };
+  // The logger comes first, so that it takes the messages about the other
+  // options too.
+  std::vector<MHD_OptionItem> items = {
+      {MHD_OPTION_EXTERNAL_LOGGER,
+       reinterpret_cast<std::intptr_t>(static_cast<LoggerFunction>(&Callbacks::log)), this},
+      {MHD_OPTION_SOCK_ADDR, 0, &address},
+      {MHD_OPTION_CONNECTION_LIMIT, number(options_.max_connections), nullptr},
+      {MHD_OPTION_PER_IP_CONNECTION_LIMIT, number(options_.max_per_address), nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, number(options_.timeout), nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, number(options_.connection_memory), nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED,
+       reinterpret_cast<std::intptr_t>(static_cast<CompletedFunction>(&Callbacks::completed)),
+       this},
+  };
+  // One thread is the daemon's own; a pool needs two or more.
+  if (threads_ > 1) items.push_back({MHD_OPTION_THREAD_POOL_SIZE, number(threads_), nullptr});
+  items.push_back({MHD_OPTION_END, 0, nullptr});
+  daemon_.reset(MHD_start_daemon(flags, static_cast<std::uint16_t>(options_.port), nullptr,
+                                 nullptr, &Callbacks::access, this, MHD_OPTION_ARRAY,
+                                 items.data(), MHD_OPTION_END));
+  if (!daemon_) {
+    error = "zarnex-serve: cannot listen on " + options_.address + " port " +
+            std::to_string(options_.port) + ": " + std::strerror(errno);
+    return false;
+  }
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_.get(), MHD_DAEMON_INFO_BIND_PORT);
+  port_ = info != nullptr ? info->port : options_.port;
+  return true;
+}
+
+std::int64_t Server::stop(std::chrono::milliseconds grace) {
+  if (!daemon_) return 0;
+  stopping_.store(true, std::memory_order_relaxed);
+  const MHD_socket listener = MHD_quiesce_daemon(daemon_.get());
+  if (listener != MHD_INVALID_SOCKET) ::close(listener);
+  const auto deadline = SteadyClock::now() + grace;
+  while (metrics_.in_flight() > 0 && SteadyClock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::int64_t left = metrics_.in_flight();
+  daemon_.reset();
+  return left;
+}
+
+}  // namespace zarnex::serve

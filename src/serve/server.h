@@ -1,0 +1,71 @@
+#ifndef ZARNEX_SERVE_SERVER_H_
+#define ZARNEX_SERVE_SERVER_H_
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "serve/metrics.h"
+#include "serve/options.h"
+#include "serve/service.h"
+
+struct MHD_Daemon;
+
+namespace zarnex::serve {
+
+/// The HTTP server around a Service: libmicrohttpd's worker threads, each
+/// with its own epoll set, its limits, the request log and the graceful
+/// stop. Destroying a started server stops it at once.
+class Server {
+ public:
+  Server(const ServeOptions& options, const Service& service, Metrics& metrics);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  /// Binds the address and starts the threads; false with the reason in
+  /// @a error when it cannot.
+  bool start(std::string& error);
+
+  /// The port listened on (the one picked for --port=0).
+  int port() const { return port_; }
+  int threads() const { return threads_; }
+
+  /// Stops accepting connections, lets the requests in progress finish
+  /// for at most @a grace (answers made meanwhile close their connection),
+  /// then stops the threads. Returns how many requests were still in
+  /// progress when the grace ran out.
+  std::int64_t stop(std::chrono::milliseconds grace);
+
+  /// Writes one line to standard error, whole.
+  void log(std::string_view line);
+
+  // The callbacks of libmicrohttpd reach the server through these.
+  struct Callbacks;
+
+ private:
+  struct DaemonStop {
+    void operator()(MHD_Daemon* daemon) const;
+  };
+
+  bool try_bulk_slot();
+  void release_bulk_slot() { bulk_active_.fetch_sub(1, std::memory_order_relaxed); }
+
+  ServeOptions options_;
+  const Service& service_;
+  Metrics& metrics_;
+  int threads_ = 1;
+  int port_ = 0;
+  int max_bulk_ = 1;
+  std::atomic<int> bulk_active_{0};
+  std::atomic<bool> stopping_{false};
+  std::mutex log_mutex_;
+  std::unique_ptr<MHD_Daemon, DaemonStop> daemon_;
+};
+
+}  // namespace zarnex::serve
+
+#endif  // ZARNEX_SERVE_SERVER_H_

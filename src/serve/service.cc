@@ -1,0 +1,534 @@
+#include "serve/service.h"
+
+#include <array>
+#include <charconv>
+#include <span>
+
+#include "serve/assets.h"
+#include "serve/bulk.h"
+#include "serve/json_text.h"
+#include "serve/negotiation.h"
+#include "serve/scan_library.h"
+#include "zarnex/zarnex.hpp"
+
+namespace zarnex::serve {
+namespace {
+
+struct Route {
+  std::string_view path;
+  Endpoint endpoint;
+  bool post;  // POST; otherwise GET (and HEAD)
+};
+
+constexpr std::array<Route, 11> kRoutes = {{
+    {"/", Endpoint::kPage, false},
+    {"/v1/encode", Endpoint::kEncode, true},
+    {"/v1/decode", Endpoint::kDecode, true},
+    {"/v1/qr", Endpoint::kQr, true},
+    {"/v1/check", Endpoint::kCheck, true},
+    {"/v1/scan", Endpoint::kScan, true},
+    {"/v1/bulk/encode", Endpoint::kBulkEncode, true},
+    {"/v1/bulk/decode", Endpoint::kBulkDecode, true},
+    {"/health", Endpoint::kHealth, false},
+    {"/metrics", Endpoint::kMetrics, false},
+    {"/v1/openapi.json", Endpoint::kOpenApi, false},
+}};
+
+const Route* find_route(Endpoint endpoint) {
+  for (const Route& route : kRoutes)
+    if (route.endpoint == endpoint) return &route;
+  return nullptr;
+}
+
+// The media types an endpoint reads, and the form each stands for.
+struct BodyType {
+  std::string_view type;
+  Form form;
+};
+constexpr BodyType kXmlBody{"application/xml", Form::kXml};
+constexpr BodyType kTextXmlBody{"text/xml", Form::kXml};
+constexpr BodyType kJsonBody{"application/json", Form::kJson};
+constexpr BodyType kSequenceBody{"text/tab-separated-values", Form::kSequence};
+// A code (the form is not used).
+constexpr BodyType kCodeBody{"text/plain", Form::kXml};
+constexpr BodyType kNdjsonBody{"application/x-ndjson", Form::kJson};
+constexpr BodyType kJsonlBody{"application/jsonl", Form::kJson};
+
+std::vector<BodyType> body_types(Endpoint endpoint) {
+  switch (endpoint) {
+    case Endpoint::kEncode:
+      return {kXmlBody, kTextXmlBody, kJsonBody, kSequenceBody};
+    case Endpoint::kCheck:
+      return {kXmlBody, kTextXmlBody, kJsonBody};
+    case Endpoint::kDecode:
+    case Endpoint::kBulkDecode:
+      return {kCodeBody};
+    case Endpoint::kQr:
+      return {kXmlBody, kTextXmlBody, kJsonBody, kCodeBody};
+    case Endpoint::kScan:
+      return {{"image/png", Form::kXml}, {"image/jpeg", Form::kXml},
+              {"application/pdf", Form::kXml}, {"application/octet-stream", Form::kXml}};
+    case Endpoint::kBulkEncode:
+      return {{"text/plain", Form::kXml}, kNdjsonBody, kJsonlBody, kSequenceBody};
+    default:
+      return {};
+  }
+}
+
+// The media types an endpoint answers in, in its order of preference.
+using Types = std::span<const std::string_view>;
+Types answer_types(Endpoint endpoint) {
+  static constexpr std::string_view kPage[] = {"text/html"};
+  static constexpr std::string_view kEncode[] = {"text/plain", "application/json"};
+  static constexpr std::string_view kDecode[] = {"application/xml", "application/json",
+                                                 "text/xml"};
+  static constexpr std::string_view kQr[] = {"image/png", "image/svg+xml"};
+  static constexpr std::string_view kLines[] = {"application/x-ndjson", "application/jsonl"};
+  static constexpr std::string_view kText[] = {"text/plain"};
+  static constexpr std::string_view kJson[] = {"application/json"};
+  switch (endpoint) {
+    case Endpoint::kPage: return kPage;
+    case Endpoint::kEncode: return kEncode;
+    case Endpoint::kDecode: return kDecode;
+    case Endpoint::kQr: return kQr;
+    case Endpoint::kBulkEncode:
+    case Endpoint::kBulkDecode: return kLines;
+    case Endpoint::kMetrics: return kText;
+    default: return kJson;
+  }
+}
+
+// The query arguments an endpoint takes.
+Types query_names(Endpoint endpoint) {
+  static constexpr std::string_view kEncode[] = {"invoice_id", "strict"};
+  static constexpr std::string_view kCheck[] = {"strict"};
+  static constexpr std::string_view kQr[] = {"strict", "level", "module_size", "margin"};
+  static constexpr std::string_view kForm[] = {"form"};
+  switch (endpoint) {
+    case Endpoint::kEncode:
+    case Endpoint::kBulkEncode: return kEncode;
+    case Endpoint::kCheck: return kCheck;
+    case Endpoint::kQr: return kQr;
+    case Endpoint::kBulkDecode:
+    case Endpoint::kScan: return kForm;
+    default: return {};
+  }
+}
+
+std::string_view reason_phrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Content Too Large";
+    case 415: return "Unsupported Media Type";
+    case 422: return "Unprocessable Content";
+    case 429: return "Too Many Requests";
+    case 503: return "Service Unavailable";
+    default: return "Internal Server Error";
+  }
+}
+
+std::string join(Types items, std::string_view separator) {
+  std::string out;
+  for (std::string_view item : items) {
+    if (!out.empty()) out.append(separator);
+    out.append(item);
+  }
+  return out;
+}
+
+std::string problem_body(int status, std::string_view error_name, std::string_view subject,
+                         std::string_view message, std::string_view detail) {
+  std::string body = "{\"type\":\"about:blank\",\"title\":";
+  append_json_string(body, reason_phrase(status));
+  body.append(",\"status\":").append(std::to_string(status));
+  body.append(",\"detail\":");
+  append_json_string(body, detail);
+  body.append(",\"error_name\":");
+  append_json_string(body, error_name);
+  body.append(",\"subject\":");
+  append_json_string(body, subject);
+  body.append(",\"message\":");
+  append_json_string(body, message);
+  return body;
+}
+
+Response problem_response(int status, std::string error_name, std::string body) {
+  Response response;
+  response.status = status;
+  response.content_type = "application/problem+json";
+  response.body = std::move(body);
+  response.error_name = std::move(error_name);
+  return response;
+}
+
+Response http_problem(int status, std::string_view error_name, std::string_view subject,
+                      std::string_view message) {
+  std::string body = problem_body(status, error_name, subject, message, message);
+  body.push_back('}');
+  return problem_response(status, std::string(error_name), std::move(body));
+}
+
+void append_findings(std::string& out, const std::vector<Finding>& findings) {
+  out.append("\"findings\":[");
+  bool first = true;
+  for (const Finding& f : findings) {
+    if (!first) out.push_back(',');
+    first = false;
+    out.append("{\"path\":");
+    append_json_string(out, f.path);
+    out.append(",\"line\":").append(std::to_string(f.line));
+    out.append(",\"severity\":").append(f.severity == Severity::kProblem ? "\"problem\"" : "\"warning\"");
+    out.append(",\"status\":").append(std::to_string(f.status));
+    out.append(",\"error_name\":");
+    append_json_string(out, f.error_name);
+    out.append(",\"subject\":");
+    append_json_string(out, f.subject);
+    out.append(",\"message\":");
+    append_json_string(out, f.message);
+    out.push_back('}');
+  }
+  out.push_back(']');
+}
+
+// The 422 answer of a call of the library that failed.
+Response library_problem(const Result& result, bool with_findings) {
+  std::string body = problem_body(422, result.error_name, result.subject, result.message,
+                                  result.error);
+  body.append(",\"error_status\":").append(std::to_string(result.status));
+  if (result.has_invoice_id) {
+    body.append(",\"InvoiceID\":");
+    append_json_string(body, result.invoice_id);
+  }
+  if (with_findings) {
+    body.push_back(',');
+    append_findings(body, result.findings);
+  }
+  body.push_back('}');
+  return problem_response(422, result.error_name, std::move(body));
+}
+
+Response ok(std::string content_type, std::string body) {
+  Response response;
+  response.content_type = std::move(content_type);
+  response.body = std::move(body);
+  return response;
+}
+
+std::string_view trim_space(std::string_view text) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The query of a request, read into Options; an error message on a value
+// that cannot be read.
+struct Query {
+  Options options;
+  bool json_documents = false;  // form=json
+  std::string error;
+  std::string error_subject;
+};
+
+std::optional<bool> parse_flag(std::string_view value) {
+  if (value.empty() || value == "1" || value == "true" || value == "yes") return true;
+  if (value == "0" || value == "false" || value == "no") return false;
+  return std::nullopt;
+}
+
+std::optional<int> parse_int(std::string_view value, int low, int high) {
+  int n = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < low ||
+      n > high)
+    return std::nullopt;
+  return n;
+}
+
+Query read_query(Endpoint endpoint, const Request& request) {
+  Query query;
+  const auto names = query_names(endpoint);
+  for (const auto& [name, value] : request.query) {
+    bool known = false;
+    for (std::string_view n : names) known = known || n == name;
+    std::string expected;
+    if (!known) {
+      expected = names.size() == 0 ? "none (this endpoint takes no query arguments)"
+                                   : join(names, ", ");
+      query.error = "Unknown query argument '" + escaped_text(name) + "': expected " +
+                    expected + ".";
+      query.error_subject = name;
+      return query;
+    }
+    bool readable = true;
+    if (name == "strict" || name == "invoice_id") {
+      const auto flag = parse_flag(value);
+      readable = flag.has_value();
+      expected = "true or false";
+      if (flag) (name == "strict" ? query.options.strict : query.options.with_invoice_id) = *flag;
+    } else if (name == "level") {
+      expected = "L, M, Q or H";
+      if (value == "L" || value == "l") query.options.qr_level = QrLevel::kL;
+      else if (value == "M" || value == "m") query.options.qr_level = QrLevel::kM;
+      else if (value == "Q" || value == "q") query.options.qr_level = QrLevel::kQ;
+      else if (value == "H" || value == "h") query.options.qr_level = QrLevel::kH;
+      else readable = false;
+    } else if (name == "module_size" || name == "margin") {
+      const int high = name == "margin" ? kMaxQrMargin : kMaxQrModuleSize;
+      const int low = name == "margin" ? 0 : 1;
+      expected = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+      const auto n = parse_int(value, low, high);
+      readable = n.has_value();
+      if (n) (name == "margin" ? query.options.qr_margin : query.options.qr_module_size) = *n;
+    } else if (name == "form") {
+      expected = "xml or json";
+      if (value == "json") query.json_documents = true;
+      else readable = value == "xml";
+    }
+    if (!readable) {
+      query.error = "Invalid value '" + escaped_text(value) + "' of the query argument " +
+                    name + ": expected " + expected + ".";
+      query.error_subject = name;
+      return query;
+    }
+  }
+  return query;
+}
+
+}  // namespace
+
+Endpoint Service::endpoint(std::string_view path) {
+  for (const Route& route : kRoutes)
+    if (route.path == path) return route.endpoint;
+  return Endpoint::kOther;
+}
+
+std::size_t Service::body_limit(Endpoint endpoint) const {
+  switch (endpoint) {
+    case Endpoint::kBulkEncode:
+    case Endpoint::kBulkDecode:
+    case Endpoint::kScan: return limits_.max_bulk_body;
+    default: return limits_.max_body;
+  }
+}
+
+Response Service::problem(int status, std::string_view error_name, std::string_view detail) {
+  return http_problem(status, error_name, "", detail);
+}
+
+std::optional<Response> Service::refuse(const Request& request,
+                                        std::optional<std::size_t> content_length) const {
+  const Endpoint endpoint = Service::endpoint(request.path);
+  const Route* route = find_route(endpoint);
+  if (route == nullptr)
+    return http_problem(404, "NOT_FOUND", request.path,
+                        "No such resource: " + escaped_text(request.path) +
+                            " (GET /v1/openapi.json lists the endpoints).");
+  const bool allowed = route->post ? request.method == "POST"
+                                   : request.method == "GET" || request.method == "HEAD";
+  if (!allowed) {
+    Response response = http_problem(
+        405, "METHOD_NOT_ALLOWED", request.method,
+        escaped_text(request.path) + " answers " + (route->post ? "POST" : "GET and HEAD") +
+            ", not " + escaped_text(request.method) + ".");
+    response.headers.emplace_back("Allow", route->post ? "POST" : "GET, HEAD");
+    return response;
+  }
+  if (route->post) {
+    const std::vector<BodyType> types = body_types(endpoint);
+    const std::string type = media_type(request.content_type);
+    bool known = false;
+    for (const BodyType& t : types) known = known || t.type == type;
+    // A code may come without a Content-Type.
+    if (type.empty() && types.front().type == "text/plain") known = true;
+    if (!known) {
+      std::string expected;
+      for (const BodyType& t : types) expected.append(expected.empty() ? "" : ", ").append(t.type);
+      return http_problem(415, "UNSUPPORTED_MEDIA_TYPE", "Content-Type",
+                          "The Content-Type '" + escaped_text(request.content_type) +
+                              "' is not read here: expected " + expected + ".");
+    }
+  }
+  if (choose_media_type(request.accept, answer_types(endpoint)) < 0)
+    return http_problem(406, "NOT_ACCEPTABLE", "Accept",
+                        "None of the types in Accept '" + escaped_text(request.accept) +
+                            "' is given here: this endpoint answers " +
+                            join(answer_types(endpoint), ", ") + ".");
+  if (content_length && *content_length > body_limit(endpoint))
+    return http_problem(413, "PAYLOAD_TOO_LARGE", "Content-Length",
+                        "A body of " + std::to_string(*content_length) +
+                            " bytes is more than the " + std::to_string(body_limit(endpoint)) +
+                            " this endpoint takes.");
+  if (route->post) {
+    const Query query = read_query(endpoint, request);
+    if (!query.error.empty())
+      return http_problem(400, "BAD_REQUEST", query.error_subject, query.error);
+  }
+  return std::nullopt;
+}
+
+Response Service::handle(Request request) const {
+  if (auto refusal = refuse(request, request.body.size())) return std::move(*refusal);
+  return answer(endpoint(request.path), request);
+}
+
+Response Service::answer(Endpoint endpoint, Request& request) const {
+  const Query query = read_query(endpoint, request);
+  Options options = query.options;
+  const std::string type = media_type(request.content_type);
+  for (const BodyType& t : body_types(endpoint))
+    if (t.type == type) options.form = t.form;
+  const int chosen = choose_media_type(request.accept, answer_types(endpoint));
+
+  switch (endpoint) {
+    case Endpoint::kPage: {
+      Response response = ok("text/html; charset=utf-8", std::string(page_html()));
+      // The page brings everything it uses; nothing else may run in it.
+      response.headers.emplace_back(
+          "Content-Security-Policy",
+          "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+          "img-src blob: data:; connect-src 'self'; form-action 'none'; "
+          "frame-ancestors 'none'; base-uri 'none'");
+      response.headers.emplace_back("X-Content-Type-Options", "nosniff");
+      return response;
+    }
+    case Endpoint::kHealth:
+      return ok("application/json", std::string("{\"status\":\"ok\",\"version\":\"") +
+                                        version() + "\"}");
+    case Endpoint::kMetrics:
+      return ok("text/plain; version=0.0.4; charset=utf-8", metrics_.render());
+    case Endpoint::kOpenApi:
+      return ok("application/json", std::string(openapi_json()));
+
+    case Endpoint::kEncode: {
+      const Result result = encode(request.body, options);
+      if (!result.ok()) return library_problem(result, false);
+      if (chosen == 0) return ok("text/plain; charset=utf-8", result.output);
+      std::string_view code = result.output;
+      if (options.with_invoice_id) code.remove_prefix(code.find('\t') + 1);
+      std::string body = "{\"code\":";
+      append_json_string(body, code);
+      if (result.has_invoice_id) {
+        body.append(",\"InvoiceID\":");
+        append_json_string(body, result.invoice_id);
+      }
+      body.push_back('}');
+      return ok("application/json", std::move(body));
+    }
+
+    case Endpoint::kDecode: {
+      options.form = chosen == 1 ? Form::kJson : Form::kXml;
+      const Result result = decode(trim_space(request.body), options);
+      if (!result.ok()) return library_problem(result, false);
+      return ok(chosen == 1   ? "application/json"
+                : chosen == 2 ? "text/xml; charset=utf-8"
+                              : "application/xml; charset=utf-8",
+                result.output);
+    }
+
+    case Endpoint::kQr: {
+      std::string code;
+      if (type.empty() || type == "text/plain") {
+        code = trim_space(request.body);
+        // Only a code that decodes is drawn: its alphabet, length, stream
+        // and checksum are looked at (not yet its document).
+        static thread_local UnpackedCode unpacked;
+        if (unpack(code, unpacked) != 0) {
+          TextBuffer out;
+          Result failed;
+          decode(unpacked, options, out, failed);
+          return library_problem(failed, false);
+        }
+      } else {
+        options.with_invoice_id = false;
+        Result encoded = encode(request.body, options);
+        if (!encoded.ok()) return library_problem(encoded, false);
+        code = std::move(encoded.output);
+      }
+      options.qr_format = chosen == 1 ? QrFormat::kSvg : QrFormat::kPng;
+      Result image = render_qr(code, options);
+      if (!image.ok()) return library_problem(image, false);
+      Response response = ok(chosen == 1 ? "image/svg+xml" : "image/png", std::move(image.output));
+      response.headers.emplace_back("X-Zarnex-Code", std::move(code));
+      return response;
+    }
+
+    case Endpoint::kCheck: {
+      const Result result = check(request.body, options);
+      if (!result.ok()) return library_problem(result, true);
+      std::string body = "{\"status\":0,";
+      append_findings(body, result.findings);
+      body.push_back('}');
+      return ok("application/json", std::move(body));
+    }
+
+    case Endpoint::kScan: {
+      std::string why;
+      const ScanResultPtr scanned =
+          scan_picture(request.body, limits_.max_bulk_body, query.json_documents, why);
+      if (!scanned)
+        return http_problem(503, "UNAVAILABLE", "scan",
+                            "Pictures cannot be scanned here: " + escaped_text(why) + ".");
+      if (scanned->status != 0) {
+        Result failed;
+        failed.status = scanned->status;
+        failed.error = scanned->error != nullptr ? scanned->error : "";
+        failed.error_name = error_name(scanned->status);
+        const std::size_t colon = failed.error.find(": ");
+        failed.message = colon == std::string::npos ? failed.error : failed.error.substr(colon + 2);
+        failed.subject = failed.message;
+        return library_problem(failed, false);
+      }
+      std::string body = "{\"pages\":" + std::to_string(scanned->pages) + ",\"symbols\":[";
+      for (std::size_t i = 0; i < scanned->count; ++i) {
+        const zarnex_scan_symbol& symbol = scanned->symbols[i];
+        if (i != 0) body.push_back(',');
+        body.append("{\"page\":").append(std::to_string(symbol.page));
+        body.append(",\"x\":").append(std::to_string(symbol.x));
+        body.append(",\"y\":").append(std::to_string(symbol.y));
+        body.append(",\"text\":");
+        append_json_string(body, symbol.text != nullptr ? symbol.text : "");
+        body.append(",\"is_code\":").append(symbol.is_code ? "true" : "false");
+        if (symbol.status == 0 && symbol.document != nullptr) {
+          body.append(",\"document\":");
+          // A document decoded into JSON is valid JSON as it is.
+          if (query.json_documents) body.append(symbol.document);
+          else append_json_string(body, symbol.document);
+        } else {
+          body.append(",\"status\":").append(std::to_string(symbol.status));
+          body.append(",\"error_name\":");
+          append_json_string(body, error_name(symbol.status));
+          body.append(",\"error\":");
+          append_json_string(body, symbol.error != nullptr ? symbol.error : "");
+        }
+        body.push_back('}');
+      }
+      body.append("]}");
+      return ok("application/json", std::move(body));
+    }
+
+    case Endpoint::kBulkEncode:
+    case Endpoint::kBulkDecode: {
+      Response response;
+      response.content_type = chosen == 1 ? "application/jsonl" : "application/x-ndjson";
+      if (endpoint == Endpoint::kBulkDecode)
+        options.form = query.json_documents ? Form::kJson : Form::kXml;
+      response.stream = std::make_unique<BulkStream>(
+          endpoint == Endpoint::kBulkEncode ? BulkStream::Kind::kEncode
+                                            : BulkStream::Kind::kDecode,
+          std::move(request.body), options);
+      return response;
+    }
+    case Endpoint::kOther:
+      break;
+  }
+  return http_problem(404, "NOT_FOUND", request.path, "No such resource.");
+}
+
+}  // namespace zarnex::serve

@@ -1,0 +1,167 @@
+#include "serve/service.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "serve/bulk.h"
+#include "zarnex/zarnex.hpp"
+
+namespace zarnex::serve {
+namespace {
+
+std::string example(const std::string& name) {
+  std::ifstream in(std::string(ZARNEX_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  Response post(std::string_view path, std::string body, std::string_view content_type,
+                std::string_view accept = "",
+                std::vector<std::pair<std::string, std::string>> query = {}) {
+    Request request{"POST", path, content_type, accept, std::move(query), std::move(body)};
+    return service_.handle(request);
+  }
+  std::string header(const Response& response, std::string_view name) {
+    for (const auto& [n, v] : response.headers)
+      if (n == name) return v;
+    return "";
+  }
+
+  Metrics metrics_;
+  Service service_{Limits{1024 * 16, 1024 * 64}, metrics_};
+};
+
+TEST_F(ServiceTest, RefusalsComeInOrderBeforeTheBodyIsRead) {
+  Request request{"GET", "/v1/encode", "text/html", "image/gif", {{"x", "1"}}, ""};
+  // The method is wrong before the types are.
+  EXPECT_EQ(service_.refuse(request, 1u << 30)->status, 405);
+  request.method = "POST";
+  EXPECT_EQ(service_.refuse(request, 1u << 30)->status, 415);
+  request.content_type = "application/xml";
+  EXPECT_EQ(service_.refuse(request, 1u << 30)->status, 406);
+  request.accept = "application/json";
+  EXPECT_EQ(service_.refuse(request, 1u << 30)->status, 413);
+  EXPECT_EQ(service_.refuse(request, 100)->status, 400);
+  request.query.clear();
+  EXPECT_FALSE(service_.refuse(request, 100).has_value());
+  EXPECT_FALSE(service_.refuse(request, std::nullopt).has_value());
+  request.path = "/v1/encode/";
+  EXPECT_EQ(service_.refuse(request, 100)->status, 404);
+}
+
+TEST_F(ServiceTest, ProblemsAreProblemJsonWithTheirName) {
+  const Response response = post("/v1/decode", "0", "text/plain");
+  EXPECT_EQ(response.status, 422);
+  EXPECT_EQ(response.content_type, "application/problem+json");
+  EXPECT_EQ(response.error_name, decode("0").error_name);
+  EXPECT_NE(response.body.find("\"error_name\":\"" + response.error_name + "\""),
+            std::string::npos);
+  const Response method = service_.handle(Request{"PUT", "/health", "", "", {}, ""});
+  EXPECT_EQ(method.status, 405);
+  EXPECT_EQ(header(method, "Allow"), "GET, HEAD");
+  EXPECT_EQ(method.error_name, "METHOD_NOT_ALLOWED");
+}
+
+TEST_F(ServiceTest, EncodeAnswersTextOrJson) {
+  const std::string xml = example("invoice.xml");
+  Options with_id;
+  with_id.with_invoice_id = true;
+  const Result expected = encode(xml, with_id);
+  ASSERT_TRUE(expected.ok());
+  Response text = post("/v1/encode", xml, "application/xml", "", {{"invoice_id", "true"}});
+  EXPECT_EQ(text.status, 200);
+  EXPECT_EQ(text.body, expected.output);
+  Response json = post("/v1/encode", xml, "text/xml", "application/json", {{"invoice_id", ""}});
+  const std::size_t tab = expected.output.find('\t');
+  EXPECT_EQ(json.body, "{\"code\":\"" + expected.output.substr(tab + 1) + "\",\"InvoiceID\":\"" +
+                           expected.output.substr(0, tab) + "\"}");
+}
+
+TEST_F(ServiceTest, DecodeTrimsTheCodeAndFollowsAccept) {
+  const std::string code = encode(example("pay-one-off.xml")).output;
+  Options json;
+  json.form = Form::kJson;
+  EXPECT_EQ(post("/v1/decode", " " + code + "\r\n", "").body, decode(code).output);
+  EXPECT_EQ(post("/v1/decode", code, "text/plain", "application/json").body,
+            decode(code, json).output);
+}
+
+TEST_F(ServiceTest, QrOptionsReachTheImage) {
+  const std::string code = encode(example("pay-one-off.xml")).output;
+  Options options;
+  options.qr_format = QrFormat::kSvg;
+  options.qr_level = QrLevel::kH;
+  options.qr_margin = 0;
+  const Response svg = post("/v1/qr", code, "text/plain", "image/svg+xml",
+                            {{"level", "H"}, {"margin", "0"}});
+  EXPECT_EQ(svg.content_type, "image/svg+xml");
+  EXPECT_EQ(svg.body, render_qr(code, options).output);
+  EXPECT_EQ(header(svg, "X-Zarnex-Code"), code);
+  // The same image from the document.
+  EXPECT_EQ(post("/v1/qr", example("pay-one-off.xml"), "application/xml", "image/svg+xml",
+                 {{"level", "h"}, {"margin", "0"}})
+                .body,
+            svg.body);
+}
+
+TEST_F(ServiceTest, CheckGivesFindingsWithTheProblem) {
+  const Response ok = post("/v1/check", example("invoice.xml"), "application/xml");
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body.rfind("{\"status\":0,\"findings\":[", 0), 0u);
+  const Response bad = post("/v1/check", "<Pay><Payments><Payment/></Payments></Pay>",
+                            "application/xml");
+  EXPECT_EQ(bad.status, 422);
+  EXPECT_NE(bad.body.find("\"findings\":[{\"path\":"), std::string::npos);
+}
+
+TEST_F(ServiceTest, PageAndOpenApiAreCompiledIn) {
+  const Response page = service_.handle(Request{"GET", "/", "", "text/html", {}, ""});
+  EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
+  EXPECT_NE(page.body.find("<form id=\"encode-form\">"), std::string::npos);
+  EXPECT_FALSE(header(page, "Content-Security-Policy").empty());
+  const Response spec = service_.handle(Request{"HEAD", "/v1/openapi.json", "", "", {}, ""});
+  EXPECT_EQ(spec.body.rfind("{", 0), 0u);
+  EXPECT_NE(spec.body.find("\"/v1/bulk/decode\""), std::string::npos);
+}
+
+TEST(BulkStream, OneLinePerInputLineInBlocksOfAnySize) {
+  const std::string code = encode(example("pay-one-off.xml")).output;
+  const std::string input = code + "\r\n\n  \nnot a code\n" + code;
+  std::string whole;
+  BulkStream stream(BulkStream::Kind::kDecode, input, Options());
+  char block[7];
+  for (std::size_t n; (n = stream.read(block, sizeof block)) != 0;) whole.append(block, n);
+  EXPECT_EQ(stream.lines(), 5u);
+  const std::string xml = decode(code).output;
+  std::string first = "{\"line\":1,\"document\":\"";
+  EXPECT_EQ(whole.rfind(first, 0), 0u);
+  EXPECT_NE(whole.find("\n{\"line\":4,\"status\":" + std::to_string(decode("not a code").status)),
+            std::string::npos);
+  EXPECT_NE(whole.find("\n{\"line\":5,\"document\":"), std::string::npos);
+  EXPECT_EQ(whole.back(), '\n');
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 3);
+}
+
+TEST(BulkStream, EncodeCarriesTheInvoiceIdApart) {
+  std::string line = example("json/invoice.json");
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  Options json;
+  json.form = Form::kJson;
+  json.with_invoice_id = true;
+  BulkStream stream(BulkStream::Kind::kEncode, line, json);
+  char block[65536];
+  const std::string out(block, stream.read(block, sizeof block));
+  Options plain;
+  plain.form = Form::kJson;
+  const Result expected = encode(line, plain);
+  EXPECT_EQ(out, "{\"line\":1,\"code\":\"" + expected.output + "\",\"InvoiceID\":\"" +
+                     expected.invoice_id + "\"}\n");
+  EXPECT_EQ(stream.read(block, sizeof block), 0u);
+}
+
+}  // namespace
+}  // namespace zarnex::serve

@@ -1,0 +1,299 @@
+#!/usr/bin/python3
+"""The web page of zarnex-serve in a real browser: headless Chromium driven
+by Selenium fills and submits each form, compares what the page shows with
+the command-line tool, scans a screenshot of the shown QR symbol with
+zbarimg, uses the page with the keyboard alone and in a narrow window, and
+checks labels and text contrast.
+
+    serve_browser.py ZARNEX_SERVE ZARNEX_TOOL SOURCE_DIR
+"""
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support import expected_conditions as EC
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+SERVE, TOOL, SOURCE = sys.argv[1:4]
+EXAMPLES = os.path.abspath(os.path.join(SOURCE, "examples"))
+SERVER = None
+DRIVER = None
+URL = None
+
+
+def tool(*args, data=b""):
+    return subprocess.run([TOOL, *args], input=data, capture_output=True, timeout=60).stdout
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def setUpModule():
+    global SERVER, DRIVER, URL
+    log = tempfile.TemporaryFile(mode="w+")
+    process = subprocess.Popen([SERVE, "--port=0", "--threads=2"], stderr=log)
+    port = None
+    for _ in range(400):
+        log.seek(0)
+        match = re.search(r"127\.0\.0\.1:(\d+)/", log.read())
+        if match:
+            port = int(match.group(1))
+            break
+        time.sleep(0.05)
+    SERVER = (process, log)
+    if port is None:
+        raise RuntimeError("zarnex-serve did not start")
+    URL = "http://127.0.0.1:%d/" % port
+    options = webdriver.ChromeOptions()
+    for flag in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
+                 "--disable-gpu", "--window-size=1200,1000", "--force-device-scale-factor=1"):
+        options.add_argument(flag)
+    DRIVER = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    DRIVER.set_page_load_timeout(30)
+
+
+def tearDownModule():
+    if DRIVER:
+        DRIVER.quit()
+    process, log = SERVER
+    process.send_signal(signal.SIGTERM)
+    process.wait(timeout=30)
+    log.close()
+
+
+def wait_for(selector, timeout=20):
+    return WebDriverWait(DRIVER, timeout).until(
+        EC.visibility_of_element_located((By.CSS_SELECTOR, selector)))
+
+
+def load_page(width=1200, height=1000):
+    DRIVER.set_window_size(width, height)
+    DRIVER.get(URL)
+    wait_for("#encode-form")
+
+
+def encode_with_file(path):
+    DRIVER.find_element(By.ID, "encode-file").send_keys(path)
+    WebDriverWait(DRIVER, 10).until(
+        lambda d: d.find_element(By.ID, "encode-input").get_property("value").strip())
+    DRIVER.find_element(By.ID, "encode-submit").click()
+    return wait_for("#encode-code").text
+
+
+def set_text(element_id, text):
+    """Puts text into a text area as pasting does (typing a whole document
+    key by key takes long and adds nothing), then announces the input."""
+    DRIVER.execute_script(
+        "const e = document.getElementById(arguments[0]); e.value = arguments[1];"
+        "e.dispatchEvent(new Event('input', {bubbles: true}));", element_id, text)
+
+
+def scan_element(element):
+    WebDriverWait(DRIVER, 10).until(lambda d: d.execute_script(
+        "arguments[0].scrollIntoView(); return arguments[0].complete && arguments[0].naturalWidth > 0",
+        element))
+    with tempfile.NamedTemporaryFile(suffix=".png") as shot:
+        shot.write(element.screenshot_as_png)
+        shot.flush()
+        return subprocess.run(["zbarimg", "-q", "--raw", shot.name],
+                              capture_output=True).stdout.strip()
+
+
+class Forms(unittest.TestCase):
+
+    def test_encode_shows_the_tools_code_and_a_readable_symbol(self):
+        load_page()
+        path = os.path.join(EXAMPLES, "invoice.xml")
+        code = encode_with_file(path)
+        self.assertEqual(code.encode(), tool("--encode", data=read(path)))
+        image = wait_for("#encode-qr")
+        WebDriverWait(DRIVER, 10).until(
+            lambda d: d.execute_script("return arguments[0].complete && arguments[0].naturalWidth", image))
+        self.assertEqual(scan_element(image), code.encode())
+        for link, suffix in (("download-png", ".png"), ("download-svg", ".svg")):
+            a = DRIVER.find_element(By.ID, link)
+            self.assertTrue(a.get_attribute("href").startswith("blob:"))
+            self.assertTrue(a.get_attribute("download").endswith(suffix))
+        # The QR options reach the image: modules of 8 pixels double it.
+        width = image.size["width"]
+        module = DRIVER.find_element(By.ID, "qr-module")
+        module.clear()
+        module.send_keys("8")
+        Select(DRIVER.find_element(By.ID, "qr-level")).select_by_value("H")
+        DRIVER.find_element(By.ID, "encode-submit").click()
+        WebDriverWait(DRIVER, 10).until(
+            lambda d: d.find_element(By.ID, "encode-qr").size["width"] > width)
+        self.assertEqual(scan_element(DRIVER.find_element(By.ID, "encode-qr")), code.encode())
+
+    def test_encode_json_and_an_error(self):
+        load_page()
+        path = os.path.join(EXAMPLES, "json", "pay-standing-order.json")
+        set_text("encode-input", read(path).decode())
+        DRIVER.find_element(By.ID, "encode-submit").click()
+        self.assertEqual(wait_for("#encode-code").text.encode(),
+                         tool("--encode", "--json", data=read(path)))
+        set_text("encode-input", "<Pay><Payments><Payment><Amount>1</Amount></Payment></Payments></Pay>")
+        DRIVER.find_element(By.ID, "encode-submit").click()
+        error = wait_for("#encode-result .error")
+        self.assertIn("ERROR_INVALID_VALUE", error.text)
+        self.assertEqual(error.get_attribute("role"), "alert")
+
+    def test_decode_shows_a_table_and_the_document(self):
+        load_page()
+        xml = read(os.path.join(EXAMPLES, "pay-one-off.xml"))
+        code = tool("--encode", data=xml).decode()
+        DRIVER.find_element(By.ID, "decode-input").send_keys(code + "\nNOTACODE\n")
+        Select(DRIVER.find_element(By.ID, "decode-format")).select_by_value("xml")
+        DRIVER.find_element(By.ID, "decode-submit").click()
+        articles = WebDriverWait(DRIVER, 20).until(
+            lambda d: d.find_elements(By.CSS_SELECTOR, "#decode-result article.decoded"))
+        self.assertEqual(len(articles), 2)
+        first = articles[0]
+        self.assertIn("Pay", first.find_element(By.TAG_NAME, "h3").text)
+        cells = {row.find_element(By.TAG_NAME, "th").get_attribute("title"):
+                 row.find_element(By.TAG_NAME, "td").text
+                 for row in first.find_elements(By.CSS_SELECTOR, "tbody tr")}
+        self.assertEqual(cells["Payments[1].Amount"], "1250.4")
+        self.assertEqual(cells["Payments[1].CurrencyCode"], "EUR")
+        self.assertEqual(first.find_element(By.CSS_SELECTOR, "pre.document").text.encode(),
+                         tool("--decode", data=code.encode()))
+        self.assertIn("ERROR_", articles[1].find_element(By.CSS_SELECTOR, ".error").text)
+
+    def test_check_shows_each_finding_beside_its_field(self):
+        load_page()
+        xml = read(os.path.join(EXAMPLES, "invoice.xml")).decode()
+        wrong = xml.replace("<LocalCurrencyCode>EUR</LocalCurrencyCode>",
+                            "<LocalCurrencyCode>EURO</LocalCurrencyCode>")
+        set_text("check-input", wrong)
+        DRIVER.find_element(By.ID, "check-strict").click()
+        DRIVER.find_element(By.ID, "check-submit").click()
+        row = wait_for('#check-result tr[data-path="LocalCurrencyCode"]')
+        self.assertEqual(row.get_attribute("class"), "has-problem")
+        finding = row.find_element(By.CSS_SELECTOR, ".finding.problem")
+        self.assertTrue(finding.text.startswith("Problem:"))
+        self.assertIn("problem", DRIVER.find_element(By.CSS_SELECTOR, "#check-result h3").text)
+        # The rows of fields without findings say nothing.
+        quiet = DRIVER.find_element(By.CSS_SELECTOR, '#check-result tr[data-path="InvoiceID"]')
+        self.assertEqual(quiet.find_element(By.CSS_SELECTOR, "td.findings").text, "")
+
+
+class Access(unittest.TestCase):
+
+    def test_keyboard_alone(self):
+        load_page()
+        code = tool("--encode", data=read(os.path.join(EXAMPLES, "pay-several.xml"))).decode()
+        # From the top of the page, Tab reaches the decode area, Enter on its button submits.
+        seen = []
+        for _ in range(40):
+            webdriver.ActionChains(DRIVER).send_keys(Keys.TAB).perform()
+            active = DRIVER.switch_to.active_element
+            seen.append(active.get_attribute("id") or active.tag_name)
+            if active.get_attribute("id") == "decode-input":
+                break
+        self.assertEqual(seen[-1], "decode-input", seen)
+        for control in ("encode-input", "encode-file", "encode-strict", "qr-level", "qr-module",
+                        "qr-margin", "encode-submit"):
+            self.assertIn(control, seen)
+        active = DRIVER.switch_to.active_element
+        active.send_keys(code)
+        webdriver.ActionChains(DRIVER).send_keys(Keys.TAB).send_keys(Keys.TAB).perform()
+        self.assertEqual(DRIVER.switch_to.active_element.get_attribute("id"), "decode-submit")
+        webdriver.ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+        heading = wait_for("#decode-result h3")
+        self.assertIn("Pay", heading.text)
+        # The result takes the focus, so a screen reader reads it next.
+        self.assertEqual(DRIVER.switch_to.active_element, heading)
+
+    def test_narrow_window(self):
+        load_page(360, 740)
+        encode_with_file(os.path.join(EXAMPLES, "invoice-items-full.xml"))
+        code = DRIVER.find_element(By.ID, "encode-code").text
+        DRIVER.find_element(By.ID, "decode-input").send_keys(code)
+        DRIVER.find_element(By.ID, "decode-submit").click()
+        wait_for("#decode-result table")
+        # Nothing sticks out sideways: the page scrolls only down.
+        overflow = DRIVER.execute_script(
+            "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+        self.assertLessEqual(overflow, 0)
+        for control in ("encode-input", "decode-input", "check-input"):
+            box = DRIVER.find_element(By.ID, control)
+            self.assertLessEqual(box.rect["x"] + box.rect["width"], 360)
+
+    def test_labels_and_contrast(self):
+        load_page()
+        # Results and errors on the page too, so that they are checked.
+        encode_with_file(os.path.join(EXAMPLES, "pay-one-off.xml"))
+        set_text("check-input", read(os.path.join(EXAMPLES, "invoice.xml")).decode()
+                 .replace("<LocalCurrencyCode>EUR<", "<LocalCurrencyCode>EURO<"))
+        DRIVER.find_element(By.ID, "check-strict").click()
+        DRIVER.find_element(By.ID, "check-submit").click()
+        wait_for("#check-result tr.has-problem")
+        DRIVER.find_element(By.ID, "decode-input").send_keys("NOTACODE")
+        DRIVER.find_element(By.ID, "decode-submit").click()
+        wait_for("#decode-result .error")
+
+        unlabelled = DRIVER.execute_script("""
+          const out = [];
+          for (const c of document.querySelectorAll('input, select, textarea, button')) {
+            let text = '';
+            if (c.id) for (const l of document.querySelectorAll('label[for="' + c.id + '"]')) text += l.textContent;
+            if (c.closest('label')) text += c.closest('label').textContent;
+            text += (c.getAttribute('aria-label') || '');
+            if (c.tagName === 'BUTTON') text += c.textContent;
+            if (!text.trim()) out.push(c.outerHTML.slice(0, 80));
+          }
+          for (const img of document.querySelectorAll('img'))
+            if (!(img.getAttribute('alt') || '').trim()) out.push(img.outerHTML.slice(0, 80));
+          return out;""")
+        self.assertEqual(unlabelled, [])
+
+        # WCAG contrast of every text against the background it is drawn on.
+        low = DRIVER.execute_script("""
+          const rgba = (s) => { const m = s.match(/[\\d.]+/g).map(Number); return m.length === 3 ? m.concat(1) : m; };
+          const lum = (c) => { const f = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); };
+                               return 0.2126 * f(c[0]) + 0.7152 * f(c[1]) + 0.0722 * f(c[2]); };
+          const background = (e) => {
+            const layers = [];
+            for (let n = e; n; n = n.parentElement) {
+              const c = rgba(getComputedStyle(n).backgroundColor);
+              if (c[3] > 0) { layers.push(c); if (c[3] >= 1) break; }
+            }
+            let out = [255, 255, 255];
+            for (const c of layers.reverse()) out = out.map((v, i) => c[i] * c[3] + v * (1 - c[3]));
+            return out;
+          };
+          const low = [];
+          const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+          const seen = new Set();
+          while (walker.nextNode()) {
+            const node = walker.currentNode;
+            const e = node.parentElement;
+            if (!node.textContent.trim() || seen.has(e) || e.closest('script, style')) continue;
+            seen.add(e);
+            const r = e.getBoundingClientRect();
+            if (r.width === 0 || r.height === 0 || getComputedStyle(e).visibility === 'hidden') continue;
+            const fg = rgba(getComputedStyle(e).color);
+            const bg = background(e);
+            const color = fg.slice(0, 3).map((v, i) => v * fg[3] + bg[i] * (1 - fg[3]));
+            const [a, b] = [lum(color), lum(bg)].sort((x, y) => y - x);
+            const ratio = (a + 0.05) / (b + 0.05);
+            if (ratio < 4.5) low.push(e.tagName + ' "' + node.textContent.trim().slice(0, 30) + '" ' + ratio.toFixed(2));
+          }
+          return [low, seen.size];""")
+        self.assertEqual(low[0], [])
+        self.assertGreater(low[1], 50)  # the walk did look at the page
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])

@@ -1,0 +1,364 @@
+#!/usr/bin/python3
+"""Malformed and hostile requests against zarnex-serve over raw sockets:
+truncated and oversized requests, bodies without a length, endless header
+lines, wrong content types, invalid UTF-8, slow senders, abrupt
+disconnects and idle connections. The service must go on answering, never
+answer bad input with a 5xx, keep its resident memory flat, and end with
+no request left in flight.
+
+    serve_faults.py ZARNEX_SERVE SOURCE_DIR [COUNT [IDLE]]
+
+COUNT hostile requests (default 10000) and IDLE idle connections (default
+1000). Prints a summary; exits non-zero on the first broken promise.
+"""
+import os
+import random
+import re
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+SERVE, SOURCE = sys.argv[1:3]
+COUNT = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
+IDLE = int(sys.argv[4]) if len(sys.argv) > 4 else 1000
+TIMEOUT = 2  # the server's --timeout
+PORT = None
+XML = open(os.path.join(SOURCE, "examples", "pay-one-off.xml"), "rb").read()
+
+
+def connect():
+    s = socket.create_connection(("127.0.0.1", PORT), timeout=10)
+    s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return s
+
+
+def answer_status(s):
+    """The status of the first answer on s; 0 when the server closed the
+    connection without one (or reset it)."""
+    data = b""
+    try:
+        while b"\r\n" not in data:
+            part = s.recv(4096)
+            if not part:
+                break
+            data += part
+    except (ConnectionResetError, BrokenPipeError):
+        pass
+    match = re.match(rb"HTTP/1\.[01] (\d{3})", data)
+    return int(match.group(1)) if match else 0
+
+
+def exchange(payload, close_write=False):
+    with connect() as s:
+        try:
+            s.sendall(payload)
+            if close_write:
+                s.shutdown(socket.SHUT_WR)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        return answer_status(s)
+
+
+def reset(s):
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    s.close()
+
+
+def post(path, body, content_type=b"application/xml", extra=b""):
+    return (b"POST %s HTTP/1.1\r\nHost: x\r\nContent-Type: %s\r\nContent-Length: %d\r\n%s\r\n"
+            % (path, content_type, len(body), extra) + body)
+
+
+# Each attack returns the status it got; the allowed statuses follow it
+# (0: the server closed the connection, which is a fine answer to junk).
+def truncated_body():
+    with connect() as s:
+        s.sendall(post(b"/v1/encode", XML)[:-200])
+        s.shutdown(socket.SHUT_WR)
+        return answer_status(s)
+
+
+def truncated_headers():
+    # The server waits for the rest until its timeout; the client is gone.
+    with connect() as s:
+        s.sendall(b"POST /v1/encode HTTP/1.1\r\nHost: x\r\nContent-Ty")
+    return 0
+
+
+def oversized_length():
+    return exchange(b"POST /v1/encode HTTP/1.1\r\nHost: x\r\nContent-Type: application/xml\r\n"
+                    b"Content-Length: 1000000000000\r\n\r\n<Pay>")
+
+
+def chunked_without_end():
+    chunk = b"%x\r\n%s\r\n" % (16384, b"x" * 16384)
+    with connect() as s:
+        s.sendall(b"POST /v1/encode HTTP/1.1\r\nHost: x\r\nContent-Type: application/xml\r\n"
+                  b"Transfer-Encoding: chunked\r\n\r\n")
+        try:
+            for _ in range(12):  # 192 KiB, three times the limit
+                s.sendall(chunk)
+            s.sendall(b"0\r\n\r\n")
+        except (BrokenPipeError, ConnectionResetError):
+            return 0
+        return answer_status(s)
+
+
+def endless_header_line():
+    with connect() as s:
+        try:
+            s.sendall(b"GET /health HTTP/1.1\r\nHost: x\r\nX-Long: " + b"a" * 200000)
+        except (BrokenPipeError, ConnectionResetError):
+            return 0
+        return answer_status(s)
+
+
+def many_headers():
+    return exchange(b"GET /health HTTP/1.1\r\nHost: x\r\n" +
+                    b"".join(b"X-H%d: v\r\n" % i for i in range(4000)) + b"\r\n")
+
+
+def wrong_content_type():
+    return exchange(post(b"/v1/encode", XML, b"text/html"))
+
+
+def invalid_utf8_xml():
+    return exchange(post(b"/v1/encode", b"<Pay><Payments><Payment><PaymentNote>\xff\xfe\xc0\xaf"
+                                        b"</PaymentNote></Payment></Payments></Pay>"))
+
+
+def invalid_utf8_json():
+    return exchange(post(b"/v1/check", b'{"type":"Pay","Payments":[{"PaymentNote":"\xed\xa0\x80"}]}',
+                         b"application/json"))
+
+
+def garbage_request_line():
+    return exchange(bytes(random.getrandbits(8) for _ in range(200)) + b"\r\n\r\n")
+
+
+def unknown_method():
+    return exchange(b"BREW /v1/encode HTTP/1.1\r\nHost: x\r\n\r\n")
+
+
+def bad_chunk_size():
+    return exchange(b"POST /v1/encode HTTP/1.1\r\nHost: x\r\nContent-Type: application/xml\r\n"
+                    b"Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n")
+
+
+def reset_mid_body():
+    s = connect()
+    s.sendall(post(b"/v1/encode", XML)[:300])
+    reset(s)
+    return 0
+
+
+def reset_before_reading_answer():
+    s = connect()
+    codes = b"\n".join([b"00092000AGERVBD2R9E52CQLO5HSUF37AP14RJUH3M9OG92OL51L"] * 2000)
+    s.sendall(post(b"/v1/bulk/decode", codes, b"text/plain"))
+    reset(s)
+    return 0
+
+
+def nul_in_path():
+    return exchange(b"GET /hea\x00lth HTTP/1.1\r\nHost: x\r\n\r\n")
+
+
+def huge_query():
+    return exchange(b"POST /v1/encode?strict=" + b"x" * 60000 + b" HTTP/1.1\r\nHost: x\r\n"
+                    b"Content-Type: application/xml\r\nContent-Length: 5\r\n\r\n<Pay>")
+
+
+def deep_xml():
+    return exchange(post(b"/v1/encode", b"<Pay>" + b"<a>" * 8000 + b"</a>" * 8000 + b"</Pay>"))
+
+
+def deep_json():
+    return exchange(post(b"/v1/encode", b'{"type":"Pay","x":' + b"[" * 30000, b"application/json"))
+
+
+def garbage_code():
+    code = bytes(random.choice(b"0123456789ABCDEFGHIJKLMNOPQRSTUV") for _ in range(120))
+    return exchange(post(b"/v1/decode", code, b"text/plain"))
+
+
+def pipelined_mix():
+    with connect() as s:
+        s.sendall(post(b"/v1/encode", XML) + b"GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n" +
+                  post(b"/v1/decode", b"!!", b"text/plain") +
+                  b"GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        data = b""
+        while True:
+            part = s.recv(65536)
+            if not part:
+                break
+            data += part
+    statuses = [int(m) for m in re.findall(rb"HTTP/1\.1 (\d{3})", data)]
+    return 1 if statuses == [200, 404, 422, 200] else 999
+
+
+def lying_content_length():
+    # Says 10 bytes and sends a whole request more: the rest is read as a
+    # request of its own.
+    return exchange(b"POST /v1/decode HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nABCGARBAGE\r\n\r\n")
+
+
+ATTACKS = [
+    (truncated_body, {0, 400}), (truncated_headers, {0, 400}), (oversized_length, {413}),
+    (chunked_without_end, {0, 413}), (endless_header_line, {0, 400, 414, 431}),
+    (many_headers, {0, 400, 431}), (wrong_content_type, {415}), (invalid_utf8_xml, {422}),
+    (invalid_utf8_json, {422}), (garbage_request_line, {0, 400, 404, 405, 505}),
+    (unknown_method, {405}), (bad_chunk_size, {0, 400}), (reset_mid_body, {0}),
+    (reset_before_reading_answer, {0}), (nul_in_path, {0, 400, 404}),
+    (huge_query, {0, 400, 414, 431}), (deep_xml, {422}), (deep_json, {422}),
+    (garbage_code, {422}), (pipelined_mix, {1}), (lying_content_length, {422}),
+]
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+
+
+def health_ms():
+    start = time.monotonic()
+    status = exchange(b"GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+    if status != 200:
+        raise AssertionError("the service stopped answering: %d" % status)
+    return (time.monotonic() - start) * 1000
+
+
+def in_flight():
+    with connect() as s:
+        s.sendall(b"GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        data = b""
+        while True:
+            part = s.recv(65536)
+            if not part:
+                break
+            data += part
+    return int(re.search(rb"zarnex_http_requests_in_flight (\d+)", data).group(1))
+
+
+def slow_sender(pause):
+    """A valid request sent a few bytes at a time. With pauses shorter than
+    the server's timeout it is answered; with longer ones it is cut off."""
+    payload = post(b"/v1/encode", XML)
+    with connect() as s:
+        try:
+            for i in range(0, 60, 3):
+                s.sendall(payload[i:i + 3])
+                time.sleep(pause)
+            s.sendall(payload[60:])
+        except (BrokenPipeError, ConnectionResetError):
+            return 0
+        return answer_status(s)
+
+
+def main():
+    global PORT
+    random.seed(29)
+    log = tempfile.TemporaryFile()
+    # Under AddressSanitizer freed memory waits in a quarantine of up to
+    # 256 MiB before it is reused, which would read as growth here; the
+    # server is run without one (other builds ignore the setting).
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "quarantine_size_mb=0"]))
+    server = subprocess.Popen([SERVE, "--port=0", "--threads=2", "--max_body=64k",
+                               "--timeout=%d" % TIMEOUT, "--max_connections=%d" % (IDLE + 500),
+                               "--max_per_address=0", "--log=off"], stderr=log, env=env)
+    try:
+        for _ in range(200):
+            log.seek(0)
+            match = re.search(rb"127\.0\.0\.1:(\d+)/", log.read())
+            if match:
+                PORT = int(match.group(1))
+                break
+            time.sleep(0.05)
+        else:
+            raise AssertionError("zarnex-serve did not start")
+        failures = []
+        counts = {}
+
+        def run(i):
+            attack, allowed = ATTACKS[i % len(ATTACKS)]
+            status = attack()
+            counts[attack.__name__] = counts.get(attack.__name__, 0) + 1
+            if status not in allowed or status >= 500:
+                failures.append("%s: %d" % (attack.__name__, status))
+
+        started = time.monotonic()
+        rounds = 5
+        per_round = COUNT // rounds
+        samples = []
+        for r in range(rounds):
+            with ThreadPoolExecutor(16) as pool:
+                list(pool.map(run, range(r * per_round, (r + 1) * per_round)))
+            if failures:
+                raise AssertionError("unexpected answers: %s" % failures[:10])
+            samples.append(rss_kib(server.pid))
+            health_ms()
+        # Slow senders beside healthy traffic: the service keeps answering
+        # quickly, the patient ones are answered, the stalled ones cut off.
+        with ThreadPoolExecutor(40) as pool:
+            patient = [pool.submit(slow_sender, 0.05) for _ in range(20)]
+            stalled = [pool.submit(slow_sender, TIMEOUT + 1.5) for _ in range(10)]
+            worst = max(health_ms() for _ in range(20))
+            patient_statuses = [f.result() for f in patient]
+            stalled_statuses = [f.result() for f in stalled]
+        if set(patient_statuses) != {200}:
+            raise AssertionError("slow but steady senders: %s" % patient_statuses)
+        if set(stalled_statuses) != {0}:
+            raise AssertionError("stalled senders were not cut off: %s" % stalled_statuses)
+        # Idle connections: the service answers beside them, and closes them
+        # when they have been silent for its timeout.
+        idle = [connect() for _ in range(IDLE)]
+        idle_health = max(health_ms() for _ in range(5))
+        time.sleep(TIMEOUT + 1.5)
+        closed = 0
+        for s in idle:
+            s.settimeout(2)
+            try:
+                closed += s.recv(1) == b""
+            except (ConnectionResetError, socket.timeout):
+                closed += 1
+            s.close()
+        if closed != IDLE:
+            raise AssertionError("%d of %d idle connections still open" % (IDLE - closed, IDLE))
+        # Nothing left behind, memory flat, and the right answers still.
+        time.sleep(0.2)
+        left = in_flight()
+        if left != 1:  # the request asking
+            raise AssertionError("%d requests left in flight" % (left - 1))
+        status = exchange(post(b"/v1/encode", XML))
+        if status != 200:
+            raise AssertionError("encoding after the attacks: %d" % status)
+        final = rss_kib(server.pid)
+        growth = final - samples[0]
+        print("serve_faults: %d hostile requests of %d kinds in %.1f s, %d idle connections, "
+              "30 slow senders" % (COUNT, len(ATTACKS), time.monotonic() - started, IDLE))
+        print("serve_faults: health answered in at most %.1f ms beside slow senders, %.1f ms "
+              "beside idle connections" % (worst, idle_health))
+        print("serve_faults: resident memory after each fifth (KiB): %s, at the end %d "
+              "(growth %+d KiB)" % (" ".join(map(str, samples)), final, growth))
+        if growth > max(8192, samples[0] // 4):
+            raise AssertionError("resident memory grew by %d KiB" % growth)
+    finally:
+        server.send_signal(signal.SIGTERM)
+        status = server.wait(timeout=60)
+        log.seek(0)
+        tail = log.read().decode(errors="replace")
+        log.close()
+    if status != 0:
+        raise AssertionError("zarnex-serve ended with %d: %s" % (status, tail[-2000:]))
+    print("serve_faults: passed")
+
+
+if __name__ == "__main__":
+    main()
