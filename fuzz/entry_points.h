@@ -298,10 +298,12 @@ namespace detail {
 // text; an accepted document is one that default reading accepts too, with
 // the same output.
 inline std::string strict_form(std::string_view data, bool json) {
-  const ReadOptions strict{true};
-  const Result refused =
-      json ? encode_json(data, strict) : encode_xml(data, strict);
-  const Result plain = json ? encode_json(data) : encode_xml(data);
+  Options plain_options;
+  plain_options.form = json ? Form::kJson : Form::kXml;
+  Options strict = plain_options;
+  strict.strict = true;
+  const Result refused = encode(data, strict);
+  const Result plain = encode(data, plain_options);
   const char* form = json ? "JSON" : "XML";
   if (refused.ok()) {
     if (!plain.ok() || plain.output != refused.output)
@@ -323,30 +325,34 @@ inline std::string strict_form(std::string_view data, bool json) {
 // and warnings leave the status alone.
 inline std::string check_form(std::string_view data, bool json) {
   for (const bool strict : {false, true}) {
-    const ReadOptions options{strict};
-    const CheckResult checked =
-        json ? check_json(data, options) : check_xml(data, options);
-    const Result encoded =
-        json ? encode_json(data, options) : encode_xml(data, options);
+    Options options;
+    options.form = json ? Form::kJson : Form::kXml;
+    options.strict = strict;
+    const Result checked = check(data, options);
+    const Result encoded = encode(data, options);
     const std::string mode = std::string(strict ? "strict " : "") +
                              (json ? "JSON" : "XML");
     // Strict checking turns amounts that do not add up into problems,
     // which encoding does not refuse: the one documented difference.
-    bool only_sums = strict && encoded.ok() && !checked.problems.empty();
-    for (const Problem& problem : checked.problems)
-      only_sums &= problem.message.find(" does not add up") != std::string::npos;
-    if (checked.status() != encoded.status && !only_sums)
-      return mode + " check gave " + std::to_string(checked.status()) +
+    bool only_sums = strict && encoded.ok() && !checked.ok();
+    for (const Finding& problem : checked.findings)
+      if (problem.severity == Severity::kProblem)
+        only_sums &=
+            problem.message.find(" does not add up") != std::string::npos;
+    if (checked.status != encoded.status && !only_sums)
+      return mode + " check gave " + std::to_string(checked.status) +
              " but encoding " + std::to_string(encoded.status) + " \"" +
              encoded.error + "\"";
-    for (const Problem& problem : checked.problems) {
+    for (const Finding& problem : checked.findings) {
+      if (problem.severity != Severity::kProblem) continue;
       if (problem.status == 0 || problem.path.empty() ||
           problem.error_name != code_name(problem.status))
         return mode + " problem without status, path or name: \"" +
                problem.path + "\" " + std::to_string(problem.status) + " " +
                problem.error_name;
     }
-    for (const Problem& warning : checked.warnings) {
+    for (const Finding& warning : checked.findings) {
+      if (warning.severity != Severity::kWarning) continue;
       if (warning.status != 0 || warning.path.empty())
         return mode + " warning with a status or without a path: \"" +
                warning.path + "\"";

@@ -30,16 +30,22 @@ struct Findings {
 
 // The one call of the library these tests make.
 Findings findings_of(std::string_view text, bool json, bool strict) {
-  const ReadOptions options{strict};
-  const CheckResult result =
-      json ? check_json(text, options) : check_xml(text, options);
+  Options options;
+  options.form = json ? Form::kJson : Form::kXml;
+  options.strict = strict;
+  const Result result = check(text, options);
   Findings findings;
-  findings.status = result.status();
-  for (const Problem& p : result.problems)
-    findings.problems.push_back({p.path, p.line, p.status, p.message});
-  for (const Problem& p : result.warnings)
-    findings.warnings.push_back({p.path, p.line, p.status, p.message});
+  findings.status = result.status;
+  for (const zarnex::Finding& f : result.findings)
+    (f.severity == Severity::kProblem ? findings.problems : findings.warnings)
+        .push_back({f.path, f.line, f.status, f.message});
   return findings;
+}
+
+Options json_form() {
+  Options options;
+  options.form = Form::kJson;
+  return options;
 }
 
 Findings xml_findings(std::string_view text, bool strict = false) {
@@ -165,7 +171,7 @@ TEST(CheckPositions, OneBadValueHidesNothingElse) {
                     "Payments/Payment[3]/StandingOrderExt/Periodicity:47 9",
                     "Payments/Payment[1]/PaymentDueDate:9 9",
                     "Payments/Payment[2]/CurrencyCode:25 4"}));
-  EXPECT_EQ(f.status, encode_xml(xml).status);
+  EXPECT_EQ(f.status, encode(xml).status);
 }
 
 TEST(CheckPositions, JsonTypeErrorsOfEveryItem) {
@@ -182,7 +188,7 @@ TEST(CheckPositions, JsonTypeErrorsOfEveryItem) {
                     "Payments[2].PaymentNote:0 13",
                     "Payments[3].StandingOrderExt.Day:0 13"}));
   EXPECT_EQ(f.problems[0].message, "Amount must be a JSON number.");
-  EXPECT_EQ(f.status, encode_json(json).status);
+  EXPECT_EQ(f.status, encode(json, json_form()).status);
 }
 
 TEST(CheckPositions, JsonItemThatIsNoObject) {
@@ -219,7 +225,7 @@ TEST(CheckPositions, WarningsForWhatReadingDropsOrChanges) {
   EXPECT_EQ(f.warnings[1].message,
             "Amount has more than the eight decimal places that a code "
             "carries; it is carried as 1250.12345679. ");
-  EXPECT_EQ(encode_xml(xml).status, 0);
+  EXPECT_EQ(encode(xml).status, 0);
   // Strict reading refuses the same four, and warns of none.
   const Findings strict = xml_findings(xml, true);
   EXPECT_EQ(strict.problems.size(), 4u);
@@ -248,7 +254,7 @@ TEST(CheckPositions, DocumentLongerThanACodeHolds) {
   EXPECT_EQ(f.problems[0].status, 7);
   EXPECT_NE(f.problems[0].message.find("a code holds 550"), std::string::npos)
       << f.problems[0].message;
-  EXPECT_EQ(f.status, encode_xml(xml).status);
+  EXPECT_EQ(f.status, encode(xml).status);
 }
 
 TEST(CheckPositions, TextWithoutATree) {

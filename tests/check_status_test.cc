@@ -29,16 +29,20 @@ struct Statuses {
 };
 
 Statuses statuses_of(std::string_view text, bool json, bool strict) {
-  const ReadOptions options{strict};
-  const CheckResult checked =
-      json ? check_json(text, options) : check_xml(text, options);
-  const Result encoded =
-      json ? encode_json(text, options) : encode_xml(text, options);
-  bool only_sums = !checked.problems.empty();
-  for (const Problem& problem : checked.problems)
-    only_sums &= problem.message.find(" does not add up") != std::string::npos;
-  return {checked.status(), encoded.status, encoded.error,
-          checked.problems.size(), only_sums};
+  Options options;
+  options.form = json ? Form::kJson : Form::kXml;
+  options.strict = strict;
+  const Result checked = check(text, options);
+  const Result encoded = encode(text, options);
+  std::size_t problems = 0;
+  bool only_sums = true;
+  for (const Finding& finding : checked.findings) {
+    if (finding.severity != Severity::kProblem) continue;
+    ++problems;
+    only_sums &= finding.message.find(" does not add up") != std::string::npos;
+  }
+  return {checked.status, encoded.status, encoded.error, problems,
+          problems != 0 && only_sums};
 }
 
 // Whether the check's status is the one encoding gives. Strict checking
@@ -51,9 +55,11 @@ bool agree(const Statuses& s, bool strict) {
 
 // The JSON form of a document that encodes.
 std::string json_of(const std::string& xml) {
-  const Result code = encode_xml(xml);
+  const Result code = encode(xml);
   EXPECT_TRUE(code.ok()) << code.error;
-  const Result json = decode_to_json(code.output);
+  Options to_json;
+  to_json.form = Form::kJson;
+  const Result json = decode(code.output, to_json);
   EXPECT_TRUE(json.ok()) << json.error;
   return json.output;
 }
