@@ -66,7 +66,9 @@ std::string sequence_line(const zarnex::Document& document) {
 // The strict-reading and check seeds: the XML and the JSON of a document.
 bool seed_both_forms(const fs::path& out_dir, const std::string& name,
                      const std::string& xml, const std::string& code) {
-  const zarnex::Result json = zarnex::decode_to_json(code);
+  zarnex::Options to_json;
+  to_json.form = zarnex::Form::kJson;
+  const zarnex::Result json = zarnex::decode(code, to_json);
   for (const char* target : {"strict", "check"}) {
     if (!write_file(out_dir / target / name, xml) ||
         (json.ok() &&
