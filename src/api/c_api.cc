@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "api/failure.h"
 #include "zarnex/text_buffer.hpp"
 #include "zarnex/zarnex.hpp"
 
@@ -85,18 +86,7 @@ constexpr char kNoMemoryMessage[] = "Out of memory. ";
 
 // Empties every field of @a result without giving back its storage.
 void clear(zarnex_result& r) noexcept {
-  Result& result = r.result;
-  result.status = 0;
-  result.output.clear();
-  result.error.clear();
-  result.error_name.clear();
-  result.subject.clear();
-  result.message.clear();
-  result.has_invoice_id = false;
-  result.invoice_id.clear();
-  result.header = zarnex::Header();
-  result.position = 0;
-  result.findings.clear();
+  zarnex::api::clear_result(r.result);
   r.buffer.clear();
   r.buffered = false;
 }

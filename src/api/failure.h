@@ -7,7 +7,7 @@ namespace zarnex::api {
 
 /// Puts @a result back to a success without output: status 0, every text
 /// and finding cleared (their storage kept), no InvoiceID, an empty header.
-void clear_result(Result& result);
+void clear_result(Result& result) noexcept;
 
 /// Fills the error fields of @a result with the recorded error of a call
 /// that failed with @a status: its name, subject, text and message. The

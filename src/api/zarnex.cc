@@ -44,7 +44,7 @@ std::string_view without_name(std::string_view error, std::string_view name) {
 
 }  // namespace
 
-void api::clear_result(Result& result) {
+void api::clear_result(Result& result) noexcept {
   result.status = 0;
   result.output.clear();
   result.error.clear();

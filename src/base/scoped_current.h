@@ -21,6 +21,14 @@ class ScopedCurrent {
 
   static T* get() noexcept { return current_; }
 
+  /// The current object, or outside every scope the calling thread's own,
+  /// made on its first use and destroyed when the thread ends.
+  static T& current_or_own() {
+    if (current_ != nullptr) return *current_;
+    thread_local T own;
+    return own;
+  }
+
  private:
   static inline constinit thread_local T* current_ = nullptr;
   T* saved_;

@@ -39,11 +39,7 @@ int read_document(JsonObject root, DocumentPtr* out) {
 
 namespace {
 
-Workspace& current_workspace() {
-  if (Workspace* current = WorkspaceScope::get()) return *current;
-  thread_local Workspace own;
-  return own;
-}
+Workspace& current_workspace() { return WorkspaceScope::current_or_own(); }
 
 }  // namespace
 

@@ -603,11 +603,7 @@ int document_to_xml(const Document& document, TextBuffer& out) {
 
 namespace {
 
-Workspace& current_workspace() {
-  if (Workspace* current = WorkspaceScope::get()) return *current;
-  thread_local Workspace own;
-  return own;
-}
+Workspace& current_workspace() { return WorkspaceScope::current_or_own(); }
 
 }  // namespace
 
