@@ -34,7 +34,12 @@ std::string too_large() {
 }
 
 std::string cannot_read(int error) {
-  return error_text(kStream, "Cannot read the file:", " " + error_reason(error) + ". ");
+  // Appended rather than joined with operator+, which g++ 12 at -O3 takes
+  // for an overlapping copy (a false -Wrestrict).
+  std::string detail = " ";
+  detail += error_reason(error);
+  detail += ". ";
+  return error_text(kStream, "Cannot read the file:", detail);
 }
 
 // Reads @a fd to its end as bytes (an image holds any byte, the EOT of
