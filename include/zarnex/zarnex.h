@@ -50,7 +50,7 @@ enum zarnex_error {
                                        code or finding; in scan.h a NULL result or data */
   ZARNEX_ERROR_ILLEGAL_ARGUMENT = -1, /* an argument out of range: an Options::form the
                                        call does not take; in C also an options size
-                                       short of size and form, a finding index past the
+                                       below the first version's, a finding index past the
                                        last, and an exception other than memory running
                                        out (a fault of the library, its text the message) */
   ZARNEX_OK = 0,
