@@ -143,8 +143,8 @@ for layout in "${layouts[@]}"; do
   for call in encode decode; do
     file=$work/docs.txt type=application/xml
     [ "$call" = decode ] && file=$work/codes.txt type=text/plain
-    for spec in "1 1" "2 16" "2 256"; do
-      read -r threads connections <<< "$spec"
+    for pair in "1 1" "2 16" "2 256"; do
+      read -r threads connections <<< "$pair"
       measure "$layout" "$call" "$file" "$type" "$threads" "$connections" "$wrk_pin" \
         "${rate[$layout-$call]}"
     done

@@ -403,14 +403,14 @@ class Endpoints(unittest.TestCase):
         # No external resources: nothing is fetched from another origin.
         self.assertIsNone(re.search(rb'(src|href)\s*=\s*["\']?(https?:)?//', page))
         response, data = request("GET", "/v1/openapi.json")
-        spec = json.loads(data)
-        self.assertTrue(spec["openapi"].startswith("3."))
+        description = json.loads(data)
+        self.assertTrue(description["openapi"].startswith("3."))
         for path, method in (("/v1/encode", "post"), ("/v1/decode", "post"), ("/v1/qr", "post"),
                              ("/v1/check", "post"), ("/v1/scan", "post"),
                              ("/v1/bulk/encode", "post"), ("/v1/bulk/decode", "post"),
                              ("/health", "get"), ("/metrics", "get"),
                              ("/v1/openapi.json", "get"), ("/", "get")):
-            self.assertIn(method, spec["paths"].get(path, {}), path)
+            self.assertIn(method, description["paths"].get(path, {}), path)
 
     def test_keep_alive_serves_many_requests_on_one_connection(self):
         connection = http.client.HTTPConnection("127.0.0.1", SERVER[1], timeout=10)

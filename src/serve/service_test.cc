@@ -123,9 +123,9 @@ TEST_F(ServiceTest, PageAndOpenApiAreCompiledIn) {
   EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
   EXPECT_NE(page.body.find("<form id=\"encode-form\">"), std::string::npos);
   EXPECT_FALSE(header(page, "Content-Security-Policy").empty());
-  const Response spec = service_.handle(Request{"HEAD", "/v1/openapi.json", "", "", {}, ""});
-  EXPECT_EQ(spec.body.rfind("{", 0), 0u);
-  EXPECT_NE(spec.body.find("\"/v1/bulk/decode\""), std::string::npos);
+  const Response openapi = service_.handle(Request{"HEAD", "/v1/openapi.json", "", "", {}, ""});
+  EXPECT_EQ(openapi.body.rfind("{", 0), 0u);
+  EXPECT_NE(openapi.body.find("\"/v1/bulk/decode\""), std::string::npos);
 }
 
 TEST(BulkStream, OneLinePerInputLineInBlocksOfAnySize) {
