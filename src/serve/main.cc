@@ -69,25 +69,25 @@ int main(int argc, char** argv) {
   if (options.log == LogFormat::kJson)
     server.log("{\"event\":\"listening\",\"url\":\"http://" + where +
                "/\",\"port\":" + std::to_string(server.port()) +
-               ",\"threads\":" + std::to_string(server.threads()) + "}\n");
+               ",\"threads\":" + std::to_string(server.threads()) + "}\n", true);
   else
     server.log("zarnex-serve " + std::string(zarnex::version()) + ": listening on http://" +
-               where + "/ with " + std::to_string(server.threads()) + " threads\n");
+               where + "/ with " + std::to_string(server.threads()) + " threads\n", true);
 
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
   const char* name = signal_number == SIGINT ? "SIGINT" : "SIGTERM";
   if (options.log == LogFormat::kJson)
     server.log(std::string("{\"event\":\"stopping\",\"signal\":\"") + name +
-               "\",\"in_flight\":" + std::to_string(metrics.in_flight()) + "}\n");
+               "\",\"in_flight\":" + std::to_string(metrics.in_flight()) + "}\n", true);
   else if (options.log == LogFormat::kText)
     server.log(std::string("zarnex-serve: ") + name + ": stopping, " +
-               std::to_string(metrics.in_flight()) + " requests in progress\n");
+               std::to_string(metrics.in_flight()) + " requests in progress\n", true);
   const auto left = server.stop(std::chrono::seconds(options.grace));
   if (options.log == LogFormat::kJson)
-    server.log("{\"event\":\"stopped\",\"unfinished\":" + std::to_string(left) + "}\n");
+    server.log("{\"event\":\"stopped\",\"unfinished\":" + std::to_string(left) + "}\n", true);
   else if (options.log == LogFormat::kText)
     server.log("zarnex-serve: stopped, " + std::to_string(left) +
-               " requests unfinished\n");
+               " requests unfinished\n", true);
   return 0;
 }

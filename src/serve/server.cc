@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +25,9 @@ namespace zarnex::serve {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// The request lines gathered before they are written at once.
+constexpr std::size_t kLogBatch = 64 * 1024;
 
 // The part of a bulk answer that libmicrohttpd holds: the stream and the
 // count of bytes sent, which the request's log line reads.
@@ -102,6 +107,7 @@ struct Server::Callbacks {
   static ssize_t read_stream(void* cls, std::uint64_t position, char* buffer,
                              std::size_t max);
   static void free_stream(void* cls);
+  static void free_body(void* cls);
   static MHD_Result answer(Exchange& exchange, MHD_Connection* connection, Response response);
 };
 
@@ -117,9 +123,13 @@ MHD_Result Server::Callbacks::answer(Exchange& exchange, MHD_Connection* connect
                                                 body.get(), free_stream));
     if (mhd) body.release();  // freed by free_stream with the response
   } else {
+    // The answer's text is handed over rather than copied; libmicrohttpd
+    // frees it with the response.
     exchange.bytes = response.body.size();
-    mhd.reset(MHD_create_response_from_buffer(response.body.size(), response.body.data(),
-                                              MHD_RESPMEM_MUST_COPY));
+    auto body = std::make_unique<std::string>(std::move(response.body));
+    mhd.reset(MHD_create_response_from_buffer_with_free_callback_cls(
+        body->size(), body->data(), free_body, body.get()));
+    if (mhd) body.release();
   }
   if (!mhd) return MHD_NO;
   MHD_add_response_header(mhd.get(), MHD_HTTP_HEADER_CONTENT_TYPE,
@@ -287,6 +297,10 @@ ssize_t Server::Callbacks::read_stream(void* cls, std::uint64_t, char* buffer,
   }
 }
 
+void Server::Callbacks::free_body(void* cls) {
+  std::unique_ptr<std::string> body(static_cast<std::string*>(cls));
+}
+
 void Server::Callbacks::free_stream(void* cls) {
   std::unique_ptr<StreamBody> body(static_cast<StreamBody*>(cls));
 }
@@ -321,7 +335,17 @@ Server::Server(const ServeOptions& options, const Service& service, Metrics& met
   max_bulk_ = options.max_bulk_requests > 0 ? options.max_bulk_requests : threads_;
 }
 
-Server::~Server() = default;
+Server::~Server() {
+  stop_accepting();
+  daemon_.reset();  // its last callbacks still log
+  {
+    std::lock_guard<std::mutex> lock(log_mutex_);
+    log_closing_ = true;
+  }
+  log_wake_.notify_one();
+  if (log_thread_.joinable()) log_thread_.join();
+  write_log();
+}
 
 bool Server::try_bulk_slot() {
   if (bulk_active_.fetch_add(1, std::memory_order_relaxed) < max_bulk_) return true;
@@ -329,37 +353,144 @@ bool Server::try_bulk_slot() {
   return false;
 }
 
-void Server::log(std::string_view line) {
-  std::lock_guard<std::mutex> lock(log_mutex_);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+void Server::log(std::string_view line, bool now) {
+  bool full = false;
+  {
+    std::lock_guard<std::mutex> lock(log_mutex_);
+    log_pending_.append(line);
+    full = log_pending_.size() >= kLogBatch;
+  }
+  // Without the writer thread (before start) every line goes at once.
+  if (now || full || !log_thread_.joinable()) write_log();
 }
 
-bool Server::start(std::string& error) {
+void Server::write_log() {
+  std::lock_guard<std::mutex> write_lock(log_write_mutex_);
+  std::string batch;
+  {
+    std::lock_guard<std::mutex> lock(log_mutex_);
+    batch.swap(log_pending_);
+  }
+  if (!batch.empty()) {
+    std::fwrite(batch.data(), 1, batch.size(), stderr);
+    std::fflush(stderr);
+  }
+}
+
+void Server::log_writer() {
+  std::unique_lock<std::mutex> lock(log_mutex_);
+  while (!log_closing_) {
+    log_wake_.wait_for(lock, std::chrono::milliseconds(100));
+    if (log_pending_.empty()) continue;
+    lock.unlock();
+    write_log();
+    lock.lock();
+  }
+}
+
+bool Server::listen_socket(std::string& error) {
   sockaddr_storage address{};
-  // A pool of threads, each polling its own connections with poll():
-  // libmicrohttpd's epoll loop (0.9.75) stalls now and then once a thread
-  // holds more than about a hundred busy connections (a hundred requests a
-  // second and timeouts at 256 connections, bench/serve_load.sh), where
-  // poll() serves tens of thousands.
-  unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG;
-  if (options_.address.find(':') != std::string::npos) {
+  socklen_t size = 0;
+  const bool six = options_.address.find(':') != std::string::npos;
+  if (six) {
     auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
     in6->sin6_family = AF_INET6;
     in6->sin6_port = htons(static_cast<std::uint16_t>(options_.port));
+    size = sizeof *in6;
     if (inet_pton(AF_INET6, options_.address.c_str(), &in6->sin6_addr) != 1) {
       error = "zarnex-serve: '" + options_.address + "' is not an IPv6 address";
       return false;
     }
-    flags |= MHD_USE_IPv6;
   } else {
     auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
     in4->sin_family = AF_INET;
     in4->sin_port = htons(static_cast<std::uint16_t>(options_.port));
+    size = sizeof *in4;
     if (inet_pton(AF_INET, options_.address.c_str(), &in4->sin_addr) != 1) {
       error = "zarnex-serve: '" + options_.address + "' is not an IPv4 address";
       return false;
     }
   }
+  const auto fail = [&] {
+    error = "zarnex-serve: cannot listen on " + options_.address + " port " +
+            std::to_string(options_.port) + ": " + std::strerror(errno);
+    return false;
+  };
+  listener_ = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) return fail();
+  const int on = 1;
+  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (six) ::setsockopt(listener_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+      ::listen(listener_, SOMAXCONN) != 0)
+    return fail();
+  socklen_t bound_size = sizeof address;
+  if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &bound_size) != 0)
+    return fail();
+  port_ = ntohs(six ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                    : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+  accept_wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (accept_wake_ < 0) return fail();
+  return true;
+}
+
+// Takes every waiting connection at once and gives it to libmicrohttpd,
+// which spreads the connections over its threads and applies the limits on
+// connections (refused ones are closed at once).
+void Server::accept_connections() {
+  pollfd waits[2] = {{listener_, POLLIN, 0}, {accept_wake_, POLLIN, 0}};
+  for (;;) {
+    if (::poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (waits[1].revents != 0) return;
+    for (;;) {
+      sockaddr_storage peer{};
+      socklen_t size = sizeof peer;
+      const int client = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &size,
+                                   SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (client < 0) {
+        // Out of descriptors (or memory): wait a little rather than spin
+        // on a connection that cannot be taken yet.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        break;
+      }
+      // The socket is libmicrohttpd's from here on, closed by it even
+      // when it cannot take the connection.
+      MHD_add_connection(daemon_.get(), client, reinterpret_cast<const sockaddr*>(&peer),
+                         size);
+    }
+  }
+}
+
+void Server::stop_accepting() {
+  if (accept_thread_.joinable()) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(accept_wake_, &one, sizeof one);
+    accept_thread_.join();
+  }
+  if (listener_ >= 0) ::close(listener_);
+  if (accept_wake_ >= 0) ::close(accept_wake_);
+  listener_ = accept_wake_ = -1;
+}
+
+bool Server::start(std::string& error) {
+  // The writer runs before the first callback can log.
+  if (options_.log != LogFormat::kOff && !log_thread_.joinable())
+    log_thread_ = std::thread([this] { log_writer(); });
+  if (!listen_socket(error)) {
+    stop_accepting();
+    return false;
+  }
+  // A pool of threads, each polling its own connections with poll():
+  // libmicrohttpd's epoll loop (0.9.75) stalls now and then once a thread
+  // holds more than about a hundred busy connections (a hundred requests a
+  // second and timeouts at 256 connections, bench/serve_load.sh), where
+  // poll() serves tens of thousands.
+  const unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG |
+                         MHD_USE_NO_LISTEN_SOCKET;
   using LoggerFunction = void (*)(void*, const char*, va_list);
   using CompletedFunction = void (*)(void*, MHD_Connection*, void**, MHD_RequestTerminationCode);
   const auto number = [](auto n) { return static_cast<std::intptr_t>(n); };
@@ -368,7 +499,6 @@ bool Server::start(std::string& error) {
   std::vector<MHD_OptionItem> items = {
       {MHD_OPTION_EXTERNAL_LOGGER,
        reinterpret_cast<std::intptr_t>(static_cast<LoggerFunction>(&Callbacks::log)), this},
-      {MHD_OPTION_SOCK_ADDR, 0, &address},
       {MHD_OPTION_CONNECTION_LIMIT, number(options_.max_connections), nullptr},
       {MHD_OPTION_PER_IP_CONNECTION_LIMIT, number(options_.max_per_address), nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, number(options_.timeout), nullptr},
@@ -380,24 +510,22 @@ bool Server::start(std::string& error) {
   // One thread is the daemon's own; a pool needs two or more.
   if (threads_ > 1) items.push_back({MHD_OPTION_THREAD_POOL_SIZE, number(threads_), nullptr});
   items.push_back({MHD_OPTION_END, 0, nullptr});
-  daemon_.reset(MHD_start_daemon(flags, static_cast<std::uint16_t>(options_.port), nullptr,
-                                 nullptr, &Callbacks::access, this, MHD_OPTION_ARRAY,
-                                 items.data(), MHD_OPTION_END));
+  daemon_.reset(MHD_start_daemon(flags, 0, nullptr, nullptr, &Callbacks::access, this,
+                                 MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END));
   if (!daemon_) {
-    error = "zarnex-serve: cannot listen on " + options_.address + " port " +
+    error = "zarnex-serve: cannot start the server on " + options_.address + " port " +
             std::to_string(options_.port) + ": " + std::strerror(errno);
+    stop_accepting();
     return false;
   }
-  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_.get(), MHD_DAEMON_INFO_BIND_PORT);
-  port_ = info != nullptr ? info->port : options_.port;
+  accept_thread_ = std::thread([this] { accept_connections(); });
   return true;
 }
 
 std::int64_t Server::stop(std::chrono::milliseconds grace) {
   if (!daemon_) return 0;
   stopping_.store(true, std::memory_order_relaxed);
-  const MHD_socket listener = MHD_quiesce_daemon(daemon_.get());
-  if (listener != MHD_INVALID_SOCKET) ::close(listener);
+  stop_accepting();
   const auto deadline = SteadyClock::now() + grace;
   while (metrics_.in_flight() > 0 && SteadyClock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

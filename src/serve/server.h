@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "serve/metrics.h"
 #include "serve/options.h"
@@ -17,8 +19,8 @@ struct MHD_Daemon;
 namespace zarnex::serve {
 
 /// The HTTP server around a Service: libmicrohttpd's worker threads, each
-/// with its own epoll set, its limits, the request log and the graceful
-/// stop. Destroying a started server stops it at once.
+/// polling its own connections, its limits, the request log and the
+/// graceful stop. Destroying a started server stops it at once.
 class Server {
  public:
   Server(const ServeOptions& options, const Service& service, Metrics& metrics);
@@ -40,8 +42,11 @@ class Server {
   /// progress when the grace ran out.
   std::int64_t stop(std::chrono::milliseconds grace);
 
-  /// Writes one line to standard error, whole.
-  void log(std::string_view line);
+  /// Writes one line to standard error, whole. Request lines are gathered
+  /// and written in batches, at most a tenth of a second after they were
+  /// made (a write per request costs a busy server a tenth of its
+  /// requests); @a now writes the line, and all before it, at once.
+  void log(std::string_view line, bool now = false);
 
   // The callbacks of libmicrohttpd reach the server through these.
   struct Callbacks;
@@ -52,6 +57,11 @@ class Server {
   };
 
   bool try_bulk_slot();
+  bool listen_socket(std::string& error);
+  void accept_connections();
+  void stop_accepting();
+  void write_log();
+  void log_writer();
   void release_bulk_slot() { bulk_active_.fetch_sub(1, std::memory_order_relaxed); }
 
   ServeOptions options_;
@@ -62,7 +72,20 @@ class Server {
   int max_bulk_ = 1;
   std::atomic<int> bulk_active_{0};
   std::atomic<bool> stopping_{false};
+  // The lines not yet written, and the thread that writes them.
   std::mutex log_mutex_;
+  std::string log_pending_;
+  std::mutex log_write_mutex_;  // keeps batches in order
+  std::condition_variable log_wake_;
+  bool log_closing_ = false;
+  std::thread log_thread_;
+  // The listening socket is the server's own: its thread accepts every
+  // waiting connection as soon as it comes and hands it to libmicrohttpd,
+  // whose loop would take one a round (with a few hundred busy
+  // connections, a new one waited seconds for its first answer).
+  int listener_ = -1;
+  int accept_wake_ = -1;  // an eventfd that stops the accepting thread
+  std::thread accept_thread_;
   std::unique_ptr<MHD_Daemon, DaemonStop> daemon_;
 };
 
