@@ -28,6 +28,7 @@ SERVE, SOURCE = sys.argv[1:3]
 COUNT = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
 IDLE = int(sys.argv[4]) if len(sys.argv) > 4 else 1000
 TIMEOUT = 2  # the server's --timeout
+REQUEST_TIMEOUT = 4  # and its --request_timeout
 PORT = None
 XML = open(os.path.join(SOURCE, "examples", "pay-one-off.xml"), "rb").read()
 
@@ -261,6 +262,26 @@ def slow_sender(pause):
         return answer_status(s)
 
 
+def trickling_body():
+    """Headers whole, then the body a few bytes at a time, each part well
+    within the silence allowed: cut off once the body has taken longer than
+    the request timeout, long before it would be whole."""
+    payload = post(b"/v1/encode", XML)
+    head = payload.index(b"\r\n\r\n") + 4
+    started = time.monotonic()
+    with connect() as s:
+        s.sendall(payload[:head])
+        try:
+            for i in range(head, len(payload), 2):
+                s.sendall(payload[i:i + 2])
+                time.sleep(TIMEOUT / 4)
+                if time.monotonic() - started > REQUEST_TIMEOUT + 3 * TIMEOUT:
+                    break
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        return answer_status(s), time.monotonic() - started
+
+
 def main():
     global PORT
     random.seed(29)
@@ -271,7 +292,8 @@ def main():
     env = dict(os.environ)
     env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "quarantine_size_mb=0"]))
     server = subprocess.Popen([SERVE, "--port=0", "--threads=2", "--max_body=64k",
-                               "--timeout=%d" % TIMEOUT, "--max_connections=%d" % (IDLE + 500),
+                               "--timeout=%d" % TIMEOUT, "--request_timeout=%d" % REQUEST_TIMEOUT,
+                               "--max_connections=%d" % (IDLE + 500),
                                "--max_per_address=0", "--log=off"], stderr=log, env=env)
     try:
         for _ in range(200):
@@ -309,13 +331,18 @@ def main():
         with ThreadPoolExecutor(40) as pool:
             patient = [pool.submit(slow_sender, 0.05) for _ in range(20)]
             stalled = [pool.submit(slow_sender, TIMEOUT + 1.5) for _ in range(10)]
+            trickling = [pool.submit(trickling_body) for _ in range(5)]
             worst = max(health_ms() for _ in range(20))
             patient_statuses = [f.result() for f in patient]
             stalled_statuses = [f.result() for f in stalled]
+            trickled = [f.result() for f in trickling]
         if set(patient_statuses) != {200}:
             raise AssertionError("slow but steady senders: %s" % patient_statuses)
         if set(stalled_statuses) != {0}:
             raise AssertionError("stalled senders were not cut off: %s" % stalled_statuses)
+        if any(status != 0 or not REQUEST_TIMEOUT <= seconds < REQUEST_TIMEOUT + 2 * TIMEOUT
+               for status, seconds in trickled):
+            raise AssertionError("trickled bodies were not cut off in time: %s" % trickled)
         # Idle connections: the service answers beside them, and closes them
         # when they have been silent for its timeout.
         idle = [connect() for _ in range(IDLE)]

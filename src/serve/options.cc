@@ -79,6 +79,9 @@ ServeOptions parse_serve_options(const std::vector<std::string>& args, std::stri
     } else if (name == "--timeout") {
       ok = parse_number(value, 1, 3600, options.timeout);
       expected = "seconds from 1 to 3600";
+    } else if (name == "--request_timeout") {
+      ok = parse_number(value, 1, 86400, options.request_timeout);
+      expected = "seconds from 1 to 86400";
     } else if (name == "--grace") {
       ok = parse_number(value, 0, 3600, options.grace);
       expected = "seconds from 0 to 3600";
@@ -122,6 +125,9 @@ Usage: zarnex-serve [options]
   --max_per_address=N      connections from one client address, 0 for no
                            limit (default 256)
   --timeout=SECONDS        a connection silent this long is closed (default 10)
+  --request_timeout=SECONDS
+                           a body not whole this long after its headers has
+                           its connection closed (default 120)
   --grace=SECONDS          at SIGTERM or SIGINT, how long requests in progress
                            may take to finish (default 10)
   --connection_memory=SIZE memory of a connection for its request line,

@@ -21,6 +21,7 @@ struct ServeOptions {
   int max_connections = 1024;
   int max_per_address = 256;       // connections from one client address
   int timeout = 10;                // seconds a connection may stay silent
+  int request_timeout = 120;       // seconds a body may take to arrive whole
   int grace = 10;                  // seconds requests may take to finish at a stop
   std::size_t connection_memory = 32 * 1024;  // per connection: headers and buffers
   LogFormat log = LogFormat::kText;

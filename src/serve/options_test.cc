@@ -18,7 +18,7 @@ TEST(ServeOptions, DefaultsAndValues) {
   EXPECT_EQ(options.port, 8080);
   EXPECT_EQ(options.limits.max_body, std::size_t{1} << 20);
   options = parse({"--address=::1", "--port=0", "--threads=3", "--max_body=16k",
-                   "--max_bulk_body=2M", "--log=json", "--timeout=30"},
+                   "--max_bulk_body=2M", "--log=json", "--timeout=30", "--request_timeout=5"},
                   error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(options.address, "::1");
@@ -28,12 +28,13 @@ TEST(ServeOptions, DefaultsAndValues) {
   EXPECT_EQ(options.limits.max_bulk_body, 2u << 20);
   EXPECT_EQ(options.log, LogFormat::kJson);
   EXPECT_EQ(options.timeout, 30);
+  EXPECT_EQ(options.request_timeout, 5);
 }
 
 TEST(ServeOptions, RefusesWhatCannotBeRead) {
   std::string error;
   for (const char* arg : {"--port=65536", "--port=", "--port", "--threads=-1", "--max_body=0",
-                          "--max_body=1T", "--log=xml", "--timeout=0",
+                          "--max_body=1T", "--log=xml", "--timeout=0", "--request_timeout=0",
                           "--connection_memory=1k"}) {
     parse({arg}, error);
     EXPECT_NE(error.find("invalid value"), std::string::npos) << arg;

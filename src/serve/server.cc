@@ -219,6 +219,16 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
       const std::size_t size = *upload_data_size;
       *upload_data_size = 0;
       if (exchange->answered) return MHD_YES;
+      // A body that trickles in, each part just within the silence
+      // allowed, is cut off once it has taken too long as a whole. No
+      // answer can be sent while a body is still coming, so the
+      // connection is closed.
+      if (SteadyClock::now() - exchange->start >
+          std::chrono::seconds(server.options_.request_timeout)) {
+        exchange->body = std::string();
+        exchange->error_name = "REQUEST_TIMEOUT";
+        return MHD_NO;
+      }
       if (exchange->refusal || exchange->overflow ||
           exchange->body.size() + size > exchange->limit) {
         // The body of a refused request, or one without a length that
@@ -267,7 +277,7 @@ void Server::Callbacks::completed(void* cls, MHD_Connection*, void** req_cls,
       std::chrono::duration<double>(SteadyClock::now() - exchange->start).count();
   if (exchange->streamed) exchange->bytes = *exchange->streamed;
   std::string_view error = exchange->error_name;
-  if (!exchange->answered) error = "ABORTED";
+  if (!exchange->answered) error = error.empty() ? "ABORTED" : error;
   server.metrics_.finished(exchange->endpoint, exchange->answered ? exchange->status : 0,
                            error, seconds);
   if (server.options_.log == LogFormat::kOff) return;
