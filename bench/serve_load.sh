@@ -14,6 +14,13 @@
 # processor), and the server's. wrk's p99 is a lower bound: it measures
 # from the moment it sends, not from when the request was due.
 #
+# The machine's own ceiling comes first, in the pinned layout: a bare
+# responder (bench/loopback_ceiling.cc) that encodes or decodes each body
+# with the library, as the server does, and does no other HTTP work than
+# finding where requests end. What it reaches over the tool is the most a
+# server on one thread could reach here; the rest is the kernel's loopback
+# traffic and what it does to the caches.
+#
 #   bench/serve_load.sh            (about four minutes)
 #   DURATION=3s DOCS=2000 bench/serve_load.sh     a quick look
 # Settings: DURATION (10s) of each wrk run, DOCS (20000) generated
@@ -31,6 +38,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZARNEX_BUILD_BENCH=ON \
   -DZARNEX_BUILD_TESTS=OFF > "$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" -j"$(nproc)" --target zarnex zarnex-serve zarnex_generate \
+  zarnex_loopback_ceiling \
   > "$build.build.log" 2>&1 || { tail -50 "$build.build.log"; exit 1; }
 zarnex=$build/zarnex
 serve=$build/zarnex-serve
@@ -71,12 +79,16 @@ stop_server() {
 }
 trap stop_server EXIT
 
-# start_server THREADS CPUSET: the port in $port.
+# start_server THREADS CPUSET [COMMAND...]: the port in $port; the command is
+# the server's unless given.
 start_server() {
-  local pin=()
+  local pin=() threads=$1
   [ -n "$2" ] && pin=(taskset -c "$2")
-  "${pin[@]}" "$serve" --port=0 --threads="$1" --max_connections=4096 \
-    --max_per_address=0 2> "$work/serve.log" &
+  shift 2
+  if [ $# -eq 0 ]; then
+    set -- "$serve" --port=0 --threads="$threads" --max_connections=4096 --max_per_address=0
+  fi
+  "${pin[@]}" "$@" 2> "$work/serve.log" &
   server_pid=$!
   port=""
   for _ in $(seq 100); do
@@ -138,6 +150,15 @@ echo "tool bulk (documents/s): 1 thread encode ${rate[pinned-encode]%.*}, decode
   "2 threads encode ${rate[shared-encode]%.*}, decode ${rate[shared-decode]%.*}"
 printf '%-7s %-7s %5s %10s %8s %8s %8s %7s %8s %10s %6s\n' layout call conns "req/s" \
   "p50 ms" "p90 ms" "p99 ms" errors "wrk cpu" "server cpu" "/tool"
+if [ "$cpus" -ge 2 ]; then
+  for call in encode decode; do
+    file=$work/docs.txt type=application/xml
+    [ "$call" = decode ] && file=$work/codes.txt type=text/plain
+    start_server 1 1 "$build/bench/zarnex_loopback_ceiling" "$call"
+    measure ceiling "$call" "$file" "$type" 2 16 0 "${rate[pinned-$call]}"
+    stop_server
+  done
+fi
 for layout in "${layouts[@]}"; do
   if [ "$layout" = pinned ]; then start_server 1 1; wrk_pin=0; else start_server 2 ""; wrk_pin=""; fi
   for call in encode decode; do
@@ -152,4 +173,6 @@ for layout in "${layouts[@]}"; do
   stop_server
 done
 echo "(errors: socket errors and answers other than 2xx; /tool: requests per second over the"
-echo " tool's bulk documents per second with the same server threads; wrk's outputs are in $work)"
+echo " tool's bulk documents per second with the same server threads; ceiling: a bare responder"
+echo " that encodes or decodes with the library and does no other HTTP work, pinned like the"
+echo " server; wrk's outputs are in $work)"
