@@ -7,8 +7,9 @@ for the same input, so that the README cannot drift from the service.
     serve_readme.py ZARNEX_SERVE ZARNEX_TOOL SOURCE_DIR
 
 The lines run in a temporary folder where examples/ and build/ lead to the
-source tree and the server's build folder, with $s the server's address, $code a code and the
-files they name (order.xml, invoice.pdf, codes.txt) made there.
+source tree and the server's build folder, with $s the server's address,
+$code a code and the files they name (order.xml, invoice.pdf, codes.txt)
+made there.
 """
 import json
 import os
