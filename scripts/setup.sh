@@ -27,8 +27,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
                # bench/scan.sh: the scanning test set (ImageMagick, img2pdf,
                # Pillow) and its comparison (pdftoppm for zbarimg)
                imagemagick img2pdf python3-pil poppler-utils
-               # zarnex-serve: its page in a real browser, its load figures
-               chromium chromium-driver python3-selenium wrk)
+               # zarnex-serve: its page in a real browser, its load figures,
+               # the README's curl examples (and img2pdf, above, for them)
+               chromium chromium-driver python3-selenium wrk curl)
 
 # The Python package (python/): Debian's interpreter with its headers and
 # venv, pybind11 and setuptools to build it, Dask for examples/dask.

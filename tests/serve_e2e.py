@@ -13,11 +13,13 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 SERVE, TOOL, SOURCE = sys.argv[1:4]
 EXAMPLES = os.path.join(SOURCE, "examples")
@@ -390,6 +392,43 @@ class Endpoints(unittest.TestCase):
             # for scans.
             self.assertEqual(response.status, 503, data)
             self.assertEqual(json.loads(data)["error_name"], "UNAVAILABLE")
+
+    def test_scan_answers_as_the_tool_scans(self):
+        # Two codes on the two pages of a PDF file and a picture without a
+        # symbol: the symbols, in order, and the problem of the tool's --scan.
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data +
+                    struct.pack(">I", zlib.crc32(kind + data)))
+        blank = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 64, 64, 8, 0, 0, 0, 0))
+                 + chunk(b"IDAT", zlib.compress((b"\0" + b"\xff" * 64) * 64)) + chunk(b"IEND", b""))
+        with tempfile.TemporaryDirectory() as folder:
+            pictures = [os.path.join(folder, name + ".png") for name in ("invoice", "pay-one-off")]
+            for picture in pictures:
+                tool("--encode", "--qr=" + picture,
+                     data=read(os.path.join(EXAMPLES, os.path.basename(picture)[:-4] + ".xml")))
+            pdf = os.path.join(folder, "two.pdf")
+            subprocess.run(["/usr/bin/img2pdf", "-o", pdf, *pictures], check=True)
+            blank_file = os.path.join(folder, "blank.png")
+            with open(blank_file, "wb") as f:
+                f.write(blank)
+            for picture, form in ((pdf, "xml"), (pdf, "json"), (blank_file, "xml")):
+                scanned = subprocess.run([TOOL, "--scan=" + picture] + ["--json"] * (form == "json"),
+                                         capture_output=True, timeout=60)
+                response, data = request("POST", "/v1/scan?form=" + form, read(picture),
+                                         {"Content-Type": "application/octet-stream"})
+                answer = json.loads(data)
+                if scanned.returncode != 0:
+                    self.assertEqual((response.status, answer["error_status"], answer["detail"]),
+                                     (422, scanned.returncode,
+                                      scanned.stderr.decode().split(": ", 1)[1].rstrip("\n")))
+                    continue
+                lines = [line.split("\t") for line in scanned.stdout.decode().splitlines()]
+                expected = [[int(page), xy, json.loads(document) if form == "json" else document]
+                            for page, xy, document in lines]
+                self.assertEqual(answer["pages"], 2)
+                self.assertEqual([[s["page"], "%d,%d" % (s["x"], s["y"]), s["document"]]
+                                  for s in answer["symbols"]], expected)
+                self.assertEqual(len(expected), 2)
 
     def test_health_page_openapi_and_head(self):
         response, data = request("GET", "/health")

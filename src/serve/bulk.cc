@@ -16,13 +16,8 @@ bool is_blank(std::string_view line) {
 }
 
 void append_error(std::string& out, const Result& result) {
-  out.append(",\"status\":").append(std::to_string(result.status));
-  out.append(",\"error_name\":");
-  append_json_string(out, result.error_name);
-  out.append(",\"subject\":");
-  append_json_string(out, result.subject);
-  out.append(",\"message\":");
-  append_json_string(out, result.message);
+  out.push_back(',');
+  append_error_members(out, result.status, result.error_name, result.subject, result.message);
   out.append(",\"error\":");
   append_json_string(out, result.error);
 }

@@ -48,4 +48,15 @@ std::string json_string(std::string_view text) {
   return out;
 }
 
+void append_error_members(std::string& out, int status, std::string_view error_name,
+                          std::string_view subject, std::string_view message) {
+  out.append("\"status\":").append(std::to_string(status));
+  out.append(",\"error_name\":");
+  append_json_string(out, error_name);
+  out.append(",\"subject\":");
+  append_json_string(out, subject);
+  out.append(",\"message\":");
+  append_json_string(out, message);
+}
+
 }  // namespace zarnex::serve

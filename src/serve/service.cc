@@ -8,7 +8,7 @@
 #include "serve/bulk.h"
 #include "serve/json_text.h"
 #include "serve/negotiation.h"
-#include "serve/scan_library.h"
+#include "zarnex/scan.hpp"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::serve {
@@ -184,13 +184,8 @@ void append_findings(std::string& out, const std::vector<Finding>& findings) {
     append_json_string(out, f.path);
     out.append(",\"line\":").append(std::to_string(f.line));
     out.append(",\"severity\":").append(f.severity == Severity::kProblem ? "\"problem\"" : "\"warning\"");
-    out.append(",\"status\":").append(std::to_string(f.status));
-    out.append(",\"error_name\":");
-    append_json_string(out, f.error_name);
-    out.append(",\"subject\":");
-    append_json_string(out, f.subject);
-    out.append(",\"message\":");
-    append_json_string(out, f.message);
+    out.push_back(',');
+    append_error_members(out, f.status, f.error_name, f.subject, f.message);
     out.push_back('}');
   }
   out.push_back(']');
@@ -469,43 +464,41 @@ Response Service::answer(Endpoint endpoint, Request& request) const {
     }
 
     case Endpoint::kScan: {
-      std::string why;
-      const ScanResultPtr scanned =
-          scan_picture(request.body, limits_.max_bulk_body, query.json_documents, why);
-      if (!scanned)
-        return http_problem(503, "UNAVAILABLE", "scan",
-                            "Pictures cannot be scanned here: " + escaped_text(why) + ".");
-      if (scanned->status != 0) {
+      ScanOptions scan_options;
+      scan_options.max_file_size = limits_.max_bulk_body;
+      scan_options.json = query.json_documents;
+      const ScanResult scanned = scan(request.body, scan_options);
+      if (!scanned.ok()) {
         Result failed;
-        failed.status = scanned->status;
-        failed.error = scanned->error != nullptr ? scanned->error : "";
-        failed.error_name = error_name(scanned->status);
+        failed.status = scanned.status;
+        failed.error = scanned.error;
+        failed.error_name = error_name(scanned.status);
         const std::size_t colon = failed.error.find(": ");
         failed.message = colon == std::string::npos ? failed.error : failed.error.substr(colon + 2);
         failed.subject = failed.message;
         return library_problem(failed, false);
       }
-      std::string body = "{\"pages\":" + std::to_string(scanned->pages) + ",\"symbols\":[";
-      for (std::size_t i = 0; i < scanned->count; ++i) {
-        const zarnex_scan_symbol& symbol = scanned->symbols[i];
-        if (i != 0) body.push_back(',');
+      std::string body = "{\"pages\":" + std::to_string(scanned.pages) + ",\"symbols\":[";
+      for (const ScannedSymbol& symbol : scanned.symbols) {
+        if (&symbol != &scanned.symbols.front()) body.push_back(',');
         body.append("{\"page\":").append(std::to_string(symbol.page));
         body.append(",\"x\":").append(std::to_string(symbol.x));
         body.append(",\"y\":").append(std::to_string(symbol.y));
         body.append(",\"text\":");
-        append_json_string(body, symbol.text != nullptr ? symbol.text : "");
+        append_json_string(body, symbol.text);
         body.append(",\"is_code\":").append(symbol.is_code ? "true" : "false");
-        if (symbol.status == 0 && symbol.document != nullptr) {
+        const Result& document = symbol.document;
+        if (document.ok()) {
           body.append(",\"document\":");
           // A document decoded into JSON is valid JSON as it is.
-          if (query.json_documents) body.append(symbol.document);
-          else append_json_string(body, symbol.document);
+          if (query.json_documents) body.append(document.output);
+          else append_json_string(body, document.output);
         } else {
-          body.append(",\"status\":").append(std::to_string(symbol.status));
+          body.append(",\"status\":").append(std::to_string(document.status));
           body.append(",\"error_name\":");
-          append_json_string(body, error_name(symbol.status));
+          append_json_string(body, error_name(document.status));
           body.append(",\"error\":");
-          append_json_string(body, symbol.error != nullptr ? symbol.error : "");
+          append_json_string(body, document.error);
         }
         body.push_back('}');
       }
