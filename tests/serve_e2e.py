@@ -377,21 +377,14 @@ class Endpoints(unittest.TestCase):
         _, code = tool("--encode", data=read(os.path.join(EXAMPLES, "pay-one-off.xml")))
         _, png = request("POST", "/v1/qr", code, {"Content-Type": "text/plain"})
         response, data = request("POST", "/v1/scan?form=json", png, {"Content-Type": "image/png"})
-        scanner = glob.glob(os.path.join(os.path.dirname(SERVE), "libzarnex_scan.so*"))
-        if scanner:
-            self.assertEqual(response.status, 200, data)
-            symbols = json.loads(data)["symbols"]
-            self.assertEqual(symbols[0]["text"].encode(), code)
-            self.assertEqual(symbols[0]["document"]["type"], "Pay")
-            response, data = request("POST", "/v1/scan", b"not a picture",
-                                     {"Content-Type": "image/png"})
-            self.assertEqual((response.status, json.loads(data)["error_name"]),
-                             (422, "ERROR_SCAN"))
-        else:
-            # Without the scanning library the service says so, and only
-            # for scans.
-            self.assertEqual(response.status, 503, data)
-            self.assertEqual(json.loads(data)["error_name"], "UNAVAILABLE")
+        self.assertEqual(response.status, 200, data)
+        symbols = json.loads(data)["symbols"]
+        self.assertEqual(symbols[0]["text"].encode(), code)
+        self.assertEqual(symbols[0]["document"]["type"], "Pay")
+        response, data = request("POST", "/v1/scan", b"not a picture",
+                                 {"Content-Type": "image/png"})
+        self.assertEqual((response.status, json.loads(data)["error_name"]),
+                         (422, "ERROR_SCAN"))
 
     def test_scan_answers_as_the_tool_scans(self):
         # Two codes on the two pages of a PDF file and a picture without a

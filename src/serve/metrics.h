@@ -60,10 +60,10 @@ class Metrics {
 
 /// The error names counted by Metrics besides the library's: those of the
 /// refusals of the HTTP layer.
-inline constexpr std::array<std::string_view, 12> kHttpErrorNames = {
+inline constexpr std::array<std::string_view, 11> kHttpErrorNames = {
     "BAD_REQUEST", "NOT_FOUND", "METHOD_NOT_ALLOWED", "NOT_ACCEPTABLE",
     "REQUEST_TIMEOUT", "LENGTH_REQUIRED", "PAYLOAD_TOO_LARGE",
-    "UNSUPPORTED_MEDIA_TYPE", "TOO_MANY_REQUESTS", "INTERNAL_ERROR", "UNAVAILABLE", "ABORTED"};
+    "UNSUPPORTED_MEDIA_TYPE", "TOO_MANY_REQUESTS", "INTERNAL_ERROR", "ABORTED"};
 
 }  // namespace zarnex::serve
 
