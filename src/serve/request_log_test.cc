@@ -26,6 +26,17 @@ TEST(RequestLog, TextLine) {
   failed.aborted = true;
   EXPECT_EQ(log_line(failed, LogFormat::kText),
             "2026-01-31T12:00:00.123Z 127.0.0.1 POST /v1/encode 0 61 0.214 ABORTED aborted\n");
+  // Lines of other seconds and milliseconds, one after the other.
+  LogEntry later = entry();
+  for (const auto& [millis, time] :
+       {std::pair{1769860801007LL, "2026-01-31T12:00:01.007Z"},
+        std::pair{1769860801990LL, "2026-01-31T12:00:01.990Z"},
+        std::pair{1769860799000LL, "2026-01-31T11:59:59.000Z"}}) {
+    later.time = std::chrono::system_clock::time_point(std::chrono::milliseconds(millis));
+    later.milliseconds = 1234.5678;
+    EXPECT_EQ(log_line(later, LogFormat::kText),
+              std::string(time) + " 127.0.0.1 POST /v1/encode 200 61 1234.568 -\n");
+  }
 }
 
 TEST(RequestLog, TextFieldsStayApartWhateverThePathHolds) {
