@@ -27,24 +27,13 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "serve/descriptor.h"
 #include "zarnex/text_buffer.hpp"
 #include "zarnex/zarnex.hpp"
 
 namespace {
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using zarnex::serve::Descriptor;
 
 // The length of the first whole request in @a text, or 0 while it is not
 // whole yet.
@@ -109,7 +98,12 @@ int main(int argc, char** argv) {
   event.events = EPOLLIN;
   event.data.fd = listener.get();
   ::epoll_ctl(poller.get(), EPOLL_CTL_ADD, listener.get(), &event);
-  std::unordered_map<int, std::string> pending;  // what each connection sent
+  // Each connection's socket and what it sent that is not answered yet.
+  struct Connection {
+    Descriptor socket;
+    std::string text;
+  };
+  std::unordered_map<int, Connection> connections;
   epoll_event ready[256];
   char buffer[64 * 1024];
   for (;;) {
@@ -123,17 +117,16 @@ int main(int argc, char** argv) {
           ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
           event.data.fd = client;
           ::epoll_ctl(poller.get(), EPOLL_CTL_ADD, client, &event);
-          pending[client].reserve(sizeof buffer);
+          connections[client].socket.reset(client);
         }
         continue;
       }
       const ssize_t got = ::read(fd, buffer, sizeof buffer);
       if (got <= 0) {
-        ::close(fd);
-        pending.erase(fd);
+        connections.erase(fd);
         continue;
       }
-      std::string& text = pending[fd];
+      std::string& text = connections[fd].text;
       text.append(buffer, static_cast<std::size_t>(got));
       while (const std::size_t length = whole_request(text)) {
         const std::string_view body =

@@ -426,21 +426,21 @@ bool Server::listen_socket(std::string& error) {
             std::to_string(options_.port) + ": " + std::strerror(errno);
     return false;
   };
-  listener_ = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) return fail();
+  listener_.reset(::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!listener_.valid()) return fail();
   const int on = 1;
-  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (six) ::setsockopt(listener_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-  if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
-      ::listen(listener_, SOMAXCONN) != 0)
+  ::setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (six) ::setsockopt(listener_.get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  if (::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+      ::listen(listener_.get(), SOMAXCONN) != 0)
     return fail();
   socklen_t bound_size = sizeof address;
-  if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &bound_size) != 0)
+  if (::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &bound_size) != 0)
     return fail();
   port_ = ntohs(six ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
                     : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-  accept_wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (accept_wake_ < 0) return fail();
+  accept_wake_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!accept_wake_.valid()) return fail();
   return true;
 }
 
@@ -448,7 +448,7 @@ bool Server::listen_socket(std::string& error) {
 // which spreads the connections over its threads and applies the limits on
 // connections (refused ones are closed at once).
 void Server::accept_connections() {
-  pollfd waits[2] = {{listener_, POLLIN, 0}, {accept_wake_, POLLIN, 0}};
+  pollfd waits[2] = {{listener_.get(), POLLIN, 0}, {accept_wake_.get(), POLLIN, 0}};
   for (;;) {
     if (::poll(waits, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -458,7 +458,7 @@ void Server::accept_connections() {
     for (;;) {
       sockaddr_storage peer{};
       socklen_t size = sizeof peer;
-      const int client = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &size,
+      const int client = ::accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &size,
                                    SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (client < 0) {
         // Out of descriptors (or memory): wait a little rather than spin
@@ -478,12 +478,11 @@ void Server::accept_connections() {
 void Server::stop_accepting() {
   if (accept_thread_.joinable()) {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(accept_wake_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t n = ::write(accept_wake_.get(), &one, sizeof one);
     accept_thread_.join();
   }
-  if (listener_ >= 0) ::close(listener_);
-  if (accept_wake_ >= 0) ::close(accept_wake_);
-  listener_ = accept_wake_ = -1;
+  listener_.reset();
+  accept_wake_.reset();
 }
 
 bool Server::start(std::string& error) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "serve/descriptor.h"
 #include "serve/metrics.h"
 #include "serve/options.h"
 #include "serve/service.h"
@@ -83,8 +84,8 @@ class Server {
   // waiting connection as soon as it comes and hands it to libmicrohttpd,
   // whose loop would take one a round (with a few hundred busy
   // connections, a new one waited seconds for its first answer).
-  int listener_ = -1;
-  int accept_wake_ = -1;  // an eventfd that stops the accepting thread
+  Descriptor listener_;
+  Descriptor accept_wake_;  // an eventfd that stops the accepting thread
   std::thread accept_thread_;
   std::unique_ptr<MHD_Daemon, DaemonStop> daemon_;
 };
