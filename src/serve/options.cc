@@ -131,7 +131,7 @@ Usage: zarnex-serve [options]
   --grace=SECONDS          at SIGTERM or SIGINT, how long requests in progress
                            may take to finish (default 10)
   --connection_memory=SIZE memory of a connection for its request line,
-                           headers and buffers (default 32k)
+                           headers and buffers (default 40k)
   --log=text|json|off      the request log on standard error (default text)
   --help, --version
 

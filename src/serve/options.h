@@ -23,7 +23,11 @@ struct ServeOptions {
   int timeout = 10;                // seconds a connection may stay silent
   int request_timeout = 120;       // seconds a body may take to arrive whole
   int grace = 10;                  // seconds requests may take to finish at a stop
-  std::size_t connection_memory = 32 * 1024;  // per connection: headers and buffers
+  // Per connection: its request line, headers and buffers, zeroed between
+  // requests. Above 32 KiB libmicrohttpd maps it on its own and gives it back
+  // when the connection closes; a smaller one comes from malloc and stays
+  // with the process after a burst of connections.
+  std::size_t connection_memory = 40 * 1024;
   LogFormat log = LogFormat::kText;
   bool help = false;
   bool version = false;
