@@ -143,17 +143,6 @@ static void* first_call(void* data) {
   return NULL;
 }
 
-static char* read_example(const char* dir, const char* name, size_t* length) {
-  char path[1024];
-  snprintf(path, sizeof path, "%s/%s", dir, name);
-  char* text = read_file(path, length);
-  if (text == NULL) {
-    fprintf(stderr, "cannot read %s\n", path);
-    exit(1);
-  }
-  return text;
-}
-
 /* Runs @a call unhindered and keeps what it gave. */
 static void reference(struct Call* call) {
   zarnex_result* result = zarnex_result_new();

@@ -32,17 +32,6 @@ static int failures = 0;
     }                                                                       \
   } while (0)
 
-static char* read_example(const char* dir, const char* name, size_t* length) {
-  char path[1024];
-  snprintf(path, sizeof path, "%s/%s", dir, name);
-  char* text = read_file(path, length);
-  if (text == NULL) {
-    fprintf(stderr, "cannot read %s\n", path);
-    exit(1);
-  }
-  return text;
-}
-
 /* A copy of the result's output, freed by the caller. */
 static char* output_copy(const zarnex_result* result) {
   size_t length = 0;

@@ -1,4 +1,4 @@
-/* The C test programs' file reader: up to 64 KiB of a file, NUL-terminated,
+/* The C test programs' file readers: up to 64 KiB of a file, NUL-terminated,
    in a block the caller frees (these programs test the C interface as a C
    host would use it). */
 #ifndef ZARNEX_TESTS_C_READ_FILE_H_
@@ -18,6 +18,19 @@ static char* read_file(const char* path, size_t* length) {
   *length = fread(text, 1, (1 << 16) - 1, f);
   text[*length] = '\0';
   fclose(f);
+  return text;
+}
+
+/* The file @a name of the folder @a dir; the program ends when it cannot be
+   read. */
+static inline char* read_example(const char* dir, const char* name, size_t* length) {
+  char path[1024];
+  snprintf(path, sizeof path, "%s/%s", dir, name);
+  char* text = read_file(path, length);
+  if (text == NULL) {
+    fprintf(stderr, "cannot read %s\n", path);
+    exit(1);
+  }
   return text;
 }
 

@@ -189,17 +189,22 @@ def garbage_code():
     return exchange(post(b"/v1/decode", code, b"text/plain"))
 
 
+def read_to_close(s):
+    """Everything s receives until the server closes it."""
+    data = b""
+    while True:
+        part = s.recv(65536)
+        if not part:
+            return data
+        data += part
+
+
 def pipelined_mix():
     with connect() as s:
         s.sendall(post(b"/v1/encode", XML) + b"GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n" +
                   post(b"/v1/decode", b"!!", b"text/plain") +
                   b"GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
-        data = b""
-        while True:
-            part = s.recv(65536)
-            if not part:
-                break
-            data += part
+        data = read_to_close(s)
     statuses = [int(m) for m in re.findall(rb"HTTP/1\.1 (\d{3})", data)]
     return 1 if statuses == [200, 404, 422, 200] else 999
 
@@ -238,12 +243,7 @@ def health_ms():
 def in_flight():
     with connect() as s:
         s.sendall(b"GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
-        data = b""
-        while True:
-            part = s.recv(65536)
-            if not part:
-                break
-            data += part
+        data = read_to_close(s)
     return int(re.search(rb"zarnex_http_requests_in_flight (\d+)", data).group(1))
 
 
