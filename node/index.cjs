@@ -225,7 +225,7 @@ function onAbort(signal, reject) {
 // The most items one slice of a batch holds: reading a slice's inputs and
 // making its results happen on the event loop, so a slice is kept to about
 // a millisecond of that work.
-const SLICE = 1024;
+const SLICE = 512;
 
 /**
  * Runs the items through `queue` (the addon's batch call) in slices, on up

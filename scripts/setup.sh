@@ -6,6 +6,7 @@
 #   scripts/setup.sh build    only what building and running the tool needs
 #   scripts/setup.sh python   what building needs and the Python package
 #                             (scripts/python-install.sh)
+# (everything includes Node.js and npm for the Node.js package, node/)
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libxml2-dev liblzma-dev
@@ -29,7 +30,10 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
                imagemagick img2pdf python3-pil poppler-utils
                # zarnex-serve: its page in a real browser, its load figures,
                # the README's curl examples (and img2pdf, above, for them)
-               chromium chromium-driver python3-selenium wrk curl)
+               chromium chromium-driver python3-selenium wrk curl
+               # the other languages' examples through the C interface
+               # (examples/php with FFI, examples/java with JNA)
+               php-cli openjdk-17-jdk-headless libjna-java)
 
 # The Python package (python/): Debian's interpreter with its headers and
 # venv, pybind11 and setuptools to build it, Dask for examples/dask.
@@ -37,12 +41,18 @@ python_packages=(python3 python3-dev python3-venv pybind11-dev python3-pybind11
                  python3-setuptools python3-wheel python3-dask python3-distributed)
 # Its tests.
 python_test_packages=(python3-pytest)
+# The Node.js package (node/, scripts/node-test.sh): Node.js 18 or later
+# and npm, which fetches the package's own dependencies from the npm
+# registry. A Node.js package from elsewhere (with npm in it) also does.
+node_packages=(nodejs)
+command -v npm >/dev/null 2>&1 || node_packages+=(npm)
 
 packages=("${build_packages[@]}")
 case "${1:-}" in
   build) ;;
   python) packages+=("${python_packages[@]}") ;;
-  *) packages+=("${test_packages[@]}" "${python_packages[@]}" "${python_test_packages[@]}") ;;
+  *) packages+=("${test_packages[@]}" "${python_packages[@]}" "${python_test_packages[@]}"
+                "${node_packages[@]}") ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

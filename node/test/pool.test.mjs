@@ -1,0 +1,251 @@
+// The calls on the libuv thread pool: batches with bad items, threads and
+// abort signals, scans, the event loop kept free, both processors used,
+// memory and handles flat, and the addon in Workers.
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { Worker } from 'node:worker_threads';
+
+import { decode, decodeMany, encode, encodeMany, qr, scan, ZarnexError } from '../index.mjs';
+import { example, generate } from './helpers.mjs';
+
+const PAY = example('pay-one-off.xml');
+const INVOICE = example('invoice.xml');
+const DOCUMENTS = generate(2000, 'xml', 7);
+const CODES = DOCUMENTS.map((d) => encode(d));
+
+test('a batch keeps its order and gives each bad item its own error', async () => {
+  const items = [PAY, '<Pay/>', 42, JSON.parse(example('json/invoice.json')), '<Pay', null, INVOICE];
+  const results = await encodeMany(items, { threads: 2 });
+  assert.equal(results.length, items.length);
+  assert.deepEqual(results.map((r) => r.ok), [true, false, false, true, false, false, true]);
+  assert.equal(results[0].value, encode(PAY));
+  assert.equal(results[3].value, encode(INVOICE));
+  assert.equal(results[6].value, encode(INVOICE));
+  assert.ok(results[1].error instanceof ZarnexError && results[1].error.code === 'ERROR_INVALID_VALUE');
+  assert.equal(results[1].error.subject, 'Payments');
+  assert.ok(results[2].error instanceof TypeError && results[2].error.code === 'ERR_INVALID_ARG_TYPE');
+  assert.match(results[2].error.message, /"documents\[2\]"/);
+  assert.equal(results[4].error.code, 'ERROR_XML');
+  assert.ok(results[5].error instanceof TypeError);
+
+  const withIds = await encodeMany([INVOICE, PAY.replace(/<InvoiceID>[^<]*<\/InvoiceID>/, '')], { invoiceId: true });
+  assert.deepEqual(withIds[0].value, encode(INVOICE, { invoiceId: true }));
+  assert.equal(withIds[1].error.code, 'ERROR_NULL_POINTER');
+
+  const decoded = await decodeMany([CODES[0], 'zz', 7, CODES[1]], { to: 'xml', threads: 1 });
+  assert.deepEqual(decoded.map((r) => r.ok), [true, false, false, true]);
+  assert.equal(decoded[0].value, decode(CODES[0], { to: 'xml' }));
+  assert.equal(decoded[1].error.code, 'ERROR_UNKNOWN_DOCUMENT');
+  assert.equal(decoded[2].error.code, 'ERR_INVALID_ARG_TYPE');
+  assert.deepEqual(await encodeMany([]), []);
+  for (const threads of [1, 3, 64]) {
+    const all = await encodeMany(DOCUMENTS, { threads });
+    assert.deepEqual(all.map((r) => r.value), CODES, `threads ${threads}`);
+  }
+});
+
+test('bad batch arguments are thrown at once, not per item', () => {
+  const cases = [
+    [() => encodeMany(PAY), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => decodeMany(new Set(CODES)), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => encodeMany([PAY], { threads: 0 }), RangeError, 'ERR_OUT_OF_RANGE'],
+    [() => encodeMany([PAY], { threads: 1.5 }), RangeError, 'ERR_OUT_OF_RANGE'],
+    [() => encodeMany([PAY], { threads: '2' }), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => encodeMany([PAY], { signal: {} }), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => decodeMany(CODES, { to: 'yaml' }), TypeError, 'ERR_INVALID_ARG_VALUE'],
+    [() => scan('picture.png'), TypeError, 'ERR_INVALID_ARG_TYPE'],
+  ];
+  for (const [call, kind, code] of cases) {
+    assert.throws(call, (error) => error.constructor === kind && error.code === code, call.toString());
+  }
+});
+
+test('an abort signal rejects the call with its reason', async () => {
+  const many = Array.from({ length: 20 }, () => DOCUMENTS).flat();
+  await assert.rejects(encodeMany(many, { signal: AbortSignal.abort() }), { name: 'AbortError' });
+  const controller = new AbortController();
+  const running = encodeMany(many, { threads: 1, signal: controller.signal });
+  setTimeout(() => controller.abort(), 5);
+  await assert.rejects(running, { name: 'AbortError' });
+  const reason = new Error('enough');
+  const decoding = new AbortController();
+  const pending = decodeMany(Array.from({ length: 20 }, () => CODES).flat(), { signal: decoding.signal });
+  decoding.abort(reason);
+  await assert.rejects(pending, (error) => error === reason);
+  const scanning = new AbortController();
+  const scanned = scan(qr(CODES[0]), { signal: scanning.signal });
+  scanning.abort();
+  await assert.rejects(scanned, { name: 'AbortError' });
+  // The work of a call aborted in flight ends, and the next one goes on.
+  assert.equal((await encodeMany([PAY]))[0].value, encode(PAY));
+});
+
+test('scan reads codes from PNG, JPEG and PDF data', async (t) => {
+  const code = encode(INVOICE);
+  const png = qr(code);
+  const found = await scan(png);
+  assert.equal(found.pages, 1);
+  assert.equal(found.symbols.length, 1);
+  const [symbol] = found.symbols;
+  assert.equal(symbol.text, code);
+  assert.equal(symbol.isCode, true);
+  assert.equal(symbol.ok, true);
+  assert.equal(encode(symbol.value), code);
+  assert.equal((await scan(new Uint8Array(png), { to: 'xml' })).symbols[0].value, decode(code, { to: 'xml' }));
+
+  await assert.rejects(scan(Buffer.from('not a picture')),
+    (error) => error instanceof ZarnexError && error.code === 'ERROR_SCAN' && error.status === 14
+      && /Not a PNG, JPEG or PDF file/.test(error.message));
+  const other = (await scan(qr('HELLO'))).symbols[0];
+  assert.deepEqual([other.text, other.isCode, other.ok, other.error.code], ['HELLO', false, false, 'ERROR_SCAN']);
+
+  const dir = mkdtempSync(join(tmpdir(), 'zarnex-scan-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  writeFileSync(join(dir, 'code.png'), qr(code, { module: 6 }));
+  const made = [];
+  if (existsSync('/usr/bin/convert')) {
+    execFileSync('/usr/bin/convert', [join(dir, 'code.png'), '-quality', '95', join(dir, 'code.jpg')]);
+    made.push(['code.jpg', 1]);
+  }
+  if (existsSync('/usr/bin/img2pdf')) {
+    execFileSync('/usr/bin/img2pdf', ['--output', join(dir, 'code.pdf'), join(dir, 'code.png'), join(dir, 'code.png')]);
+    made.push(['code.pdf', 2]);
+  }
+  if (made.length < 2) t.diagnostic('ImageMagick or img2pdf is missing: JPEG or PDF not scanned');
+  for (const [file, pages] of made) {
+    const result = await scan(readFileSync(join(dir, file)), { to: 'json' });
+    assert.equal(result.pages, pages, file);
+    assert.deepEqual(result.symbols.map((s) => [s.page, s.ok, s.value]),
+      Array.from({ length: pages }, (_, i) => [i + 1, true, decode(code, { to: 'json' })]), file);
+  }
+});
+
+// The gaps between the firings of a 10 ms interval timer while `work`
+// runs: in wall-clock time, and in the main thread's own processor time
+// (from /proc), which other programs on a busy machine do not take.
+async function timerGaps(work) {
+  const schedstat = `/proc/self/task/${process.pid}/schedstat`;
+  const ownTime = existsSync(schedstat)
+    ? () => Number(readFileSync(schedstat, 'utf8').split(' ')[0]) / 1e6
+    : () => performance.now();
+  const wall = [];
+  const own = [];
+  let last = performance.now();
+  let lastOwn = ownTime();
+  const timer = setInterval(() => {
+    const now = performance.now();
+    const nowOwn = ownTime();
+    wall.push(now - last);
+    own.push(nowOwn - lastOwn);
+    last = now;
+    lastOwn = nowOwn;
+  }, 10);
+  const start = performance.now();
+  try {
+    await work();
+  } finally {
+    clearInterval(timer);
+  }
+  const sorted = (list) => list.sort((x, y) => x - y);
+  return {
+    duration: performance.now() - start,
+    count: wall.length,
+    wallMedian: sorted(wall)[wall.length >> 1],
+    wallMax: wall[wall.length - 1],
+    ownMax: sorted(own)[own.length - 1],
+  };
+}
+
+test('the event loop keeps running while encodeMany works through 200,000 documents', async () => {
+  const documents = Array.from({ length: 100 }, () => DOCUMENTS).flat();
+  assert.equal(documents.length, 200000);
+  let results;
+  const gaps = await timerGaps(async () => { results = await encodeMany(documents, { threads: 2 }); });
+  assert.ok(results.every((r, i) => r.value === CODES[i % CODES.length]));
+  // The timer fires all along, and the event loop never works for more than
+  // 20 ms between two firings. That is counted in the main thread's own
+  // time: on a busy machine other programs hold the processors for a
+  // while, and the timer's wall-clock gaps then grow with no fault here.
+  // The work of 200,000 documents done on the event loop would take seconds.
+  assert.ok(gaps.count >= gaps.duration / 50, JSON.stringify(gaps));
+  assert.ok(gaps.ownMax <= 20, JSON.stringify(gaps));
+});
+
+// How often, sampled every few milliseconds while `work` runs, at least
+// two threads other than the main one are running or ready to run.
+async function parallelShare(work) {
+  const main = String(process.pid);
+  let samples = 0;
+  let parallel = 0;
+  const timer = setInterval(() => {
+    let running = 0;
+    for (const task of readdirSync('/proc/self/task')) {
+      if (task === main) continue;
+      try {
+        const stat = readFileSync(`/proc/self/task/${task}/stat`, 'utf8');
+        if (stat[stat.lastIndexOf(')') + 2] === 'R') ++running;
+      } catch {
+        // the thread has ended
+      }
+    }
+    ++samples;
+    if (running >= 2) ++parallel;
+  }, 3);
+  try {
+    await work();
+  } finally {
+    clearInterval(timer);
+  }
+  return { samples, share: parallel / samples };
+}
+
+test('two encodeMany calls at once run on two threads of the pool together', { skip: !existsSync('/proc/self/task') }, async () => {
+  const documents = Array.from({ length: 5 }, () => DOCUMENTS).flat();
+  // Two threads busy at once for most of the run: the processors, when the
+  // machine has two free, both work. One batch alone keeps one thread busy.
+  const two = await parallelShare(() => Promise.all([
+    encodeMany(documents, { threads: 1 }), encodeMany(documents, { threads: 1 })]));
+  const one = await parallelShare(() => encodeMany(documents, { threads: 1 }));
+  assert.ok(two.samples >= 10 && two.share >= 0.5, JSON.stringify({ two, one }));
+  assert.ok(one.share < two.share / 2, JSON.stringify({ two, one }));
+});
+
+test('memory and handles stay flat over 200,000 calls', () => {
+  // In a process of its own, with the collector at hand: 20,000 calls to
+  // settle, then 200,000 more; a leak of 100 bytes a call would show as 20 MB.
+  const child = spawnSync(process.execPath, ['--expose-gc', new URL('memory-child.mjs', import.meta.url).pathname], {
+    env: process.env, encoding: 'utf8', timeout: 600000,
+  });
+  assert.equal(child.status, 0, child.stderr);
+  const { before, after, handlesBefore, handlesAfter } = JSON.parse(child.stdout);
+  assert.ok(after - before < 12 * 2 ** 20, `resident memory grew from ${before} to ${after}`);
+  assert.equal(handlesAfter, handlesBefore);
+});
+
+test('the addon loads in a Worker, in two at once, and in one ended while it works', async () => {
+  const script = `
+    const { parentPort, workerData } = require('node:worker_threads');
+    const zarnex = require(workerData.entry);
+    if (workerData.stop) { zarnex.encodeMany(Array(20000).fill(workerData.document)); parentPort.postMessage('started'); }
+    else zarnex.encodeMany([workerData.document, '<Pay/>']).then((r) => parentPort.postMessage(
+      [zarnex.encode(workerData.document), r[0].value, r[1].error instanceof zarnex.ZarnexError && r[1].error.code]));`;
+  const entry = new URL('../index.cjs', import.meta.url).pathname;
+  const run = (document, stop = false) => new Promise((resolve, reject) => {
+    const worker = new Worker(script, { eval: true, workerData: { entry, document, stop } });
+    worker.once('message', (message) => {
+      if (stop) worker.terminate().then(() => resolve(message), reject);
+      else resolve(message);
+    });
+    worker.once('error', reject);
+  });
+  assert.deepEqual(await run(PAY), [encode(PAY), encode(PAY), 'ERROR_INVALID_VALUE']);
+  const [a, b] = await Promise.all([run(INVOICE), run(PAY)]);
+  assert.deepEqual(a, [encode(INVOICE), encode(INVOICE), 'ERROR_INVALID_VALUE']);
+  assert.deepEqual(b, [encode(PAY), encode(PAY), 'ERROR_INVALID_VALUE']);
+  assert.equal(await run(INVOICE, true), 'started');
+  assert.equal(decode(encode(INVOICE)).InvoiceID, 'FV-2026-0142');
+});
