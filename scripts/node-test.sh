@@ -24,4 +24,4 @@ cmake --build "$build" --target zarnex_node zarnex zarnex_generate -j"$(nproc)"
 cd "$root/node"
 ZARNEX_NODE_ADDON=$build/node/zarnex.node ZARNEX_TOOL=$build/zarnex \
   ZARNEX_GENERATE=$build/bench/zarnex_generate ZARNEX_PACK_TEST=$build/node-pack \
-  node --test "$@" test/
+  node --test "$@" test/*.test.mjs
