@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,22 +34,49 @@ struct Instance {
 
 Instance& instance(Napi::Env env) { return *env.GetInstanceData<Instance>(); }
 
-// Reads a JavaScript string as UTF-8 into @a into, without a temporary.
+// Reads a JavaScript string as UTF-8 into @a into, reused from call to call:
+// one call into the room it has, and a second only when the text did not fit.
 std::string_view read_string(Napi::Env env, napi_value value,
                              std::string& into) {
+  if (into.size() < 4096) into.resize(4096);
   std::size_t length = 0;
-  NAPI_THROW_IF_FAILED(env,
-                       napi_get_value_string_utf8(env, value, nullptr, 0, &length),
-                       std::string_view());
-  into.resize(length + 1);
   NAPI_THROW_IF_FAILED(
       env, napi_get_value_string_utf8(env, value, into.data(), into.size(), &length),
       std::string_view());
+  if (length + 1 >= into.size()) {
+    NAPI_THROW_IF_FAILED(env,
+                         napi_get_value_string_utf8(env, value, nullptr, 0, &length),
+                         std::string_view());
+    into.resize(length + 1);
+    NAPI_THROW_IF_FAILED(
+        env, napi_get_value_string_utf8(env, value, into.data(), into.size(), &length),
+        std::string_view());
+  }
   return std::string_view(into.data(), length);
 }
 
+// Whether @a text is all ASCII, eight bytes at a time.
+bool is_ascii(std::string_view text) {
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    bits |= word;
+  }
+  for (; i < text.size(); ++i) bits |= static_cast<unsigned char>(text[i]);
+  return (bits & 0x8080808080808080u) == 0;
+}
+
+// A JavaScript string of a UTF-8 text; an ASCII one (every code, most
+// documents) is copied as Latin-1, which V8 takes without decoding it.
 Napi::String utf8(Napi::Env env, std::string_view text) {
-  return Napi::String::New(env, text.data(), text.size());
+  napi_value out;
+  const napi_status status =
+      is_ascii(text) ? napi_create_string_latin1(env, text.data(), text.size(), &out)
+                     : napi_create_string_utf8(env, text.data(), text.size(), &out);
+  NAPI_THROW_IF_FAILED(env, status, Napi::String());
+  return Napi::String(env, out);
 }
 
 // The error of a failed call, as the package's ZarnexError(status, name,
@@ -245,13 +273,13 @@ class BatchWorker : public Napi::AsyncWorker {
 // each text's form.
 Napi::Value queue_batch(const Napi::CallbackInfo& info, bool encoding) {
   Napi::Env env = info.Env();
+  Instance& self = instance(env);
   Napi::Array texts = info[0].As<Napi::Array>();
   Napi::Uint8Array form_bytes = info[1].As<Napi::Uint8Array>();
   std::vector<std::string> inputs(texts.Length());
   std::vector<zarnex::Form> forms(inputs.size());
   for (uint32_t i = 0; i < inputs.size(); ++i) {
-    std::string_view text = read_string(env, texts.Get(i), inputs[i]);
-    inputs[i].resize(text.size());
+    inputs[i].assign(read_string(env, texts.Get(i), self.input));
     forms[i] = static_cast<zarnex::Form>(form_bytes[i]);
   }
   zarnex::Options options;
