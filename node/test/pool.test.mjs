@@ -246,6 +246,6 @@ test('the addon loads in a Worker, in two at once, and in one ended while it wor
   const [a, b] = await Promise.all([run(INVOICE), run(PAY)]);
   assert.deepEqual(a, [encode(INVOICE), encode(INVOICE), 'ERROR_INVALID_VALUE']);
   assert.deepEqual(b, [encode(PAY), encode(PAY), 'ERROR_INVALID_VALUE']);
-  assert.equal(await run(INVOICE, true), 'started');
+  for (let i = 0; i < 4; ++i) assert.equal(await run(INVOICE, true), 'started');
   assert.equal(decode(encode(INVOICE)).InvoiceID, 'FV-2026-0142');
 });
