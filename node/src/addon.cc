@@ -106,29 +106,18 @@ zarnex::Options text_options(const Napi::CallbackInfo& info, std::size_t at) {
   return options;
 }
 
-// encode(text, form, strict, withInvoiceId) -> the output text
-Napi::Value encode(const Napi::CallbackInfo& info) {
+// encode(text, form, strict, withInvoiceId) -> the code (or "id<TAB>code"),
+// and decode(code, form) -> the document's text
+template <bool kEncoding>
+Napi::Value convert(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   Instance& self = instance(env);
-  const std::string_view document = read_string(env, info[0], self.input);
+  const std::string_view input = read_string(env, info[0], self.input);
   const zarnex::Options options = text_options(info, 1);
   self.out.clear();
-  if (self.context.encode(document, options, self.out, self.result) != 0) {
-    throw_error(env, self.result);
-  }
-  return utf8(env, self.out.view());
-}
-
-// decode(code, form) -> the document's text
-Napi::Value decode(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
-  Instance& self = instance(env);
-  const std::string_view code = read_string(env, info[0], self.input);
-  const zarnex::Options options = text_options(info, 1);
-  self.out.clear();
-  if (self.context.decode(code, options, self.out, self.result) != 0) {
-    throw_error(env, self.result);
-  }
+  const int status = kEncoding ? self.context.encode(input, options, self.out, self.result)
+                               : self.context.decode(input, options, self.out, self.result);
+  if (status != 0) throw_error(env, self.result);
   return utf8(env, self.out.view());
 }
 
@@ -380,8 +369,8 @@ Napi::Value set_error_class(const Napi::CallbackInfo& info) {
 Napi::Object init(Napi::Env env, Napi::Object exports) {
   env.SetInstanceData(new Instance());
   exports.Set("setErrorClass", Napi::Function::New(env, set_error_class));
-  exports.Set("encode", Napi::Function::New(env, encode));
-  exports.Set("decode", Napi::Function::New(env, decode));
+  exports.Set("encode", Napi::Function::New(env, convert<true>));
+  exports.Set("decode", Napi::Function::New(env, convert<false>));
   exports.Set("check", Napi::Function::New(env, check));
   exports.Set("header", Napi::Function::New(env, header));
   exports.Set("qr", Napi::Function::New(env, qr));
