@@ -68,13 +68,77 @@ bool is_ascii(std::string_view text) {
   return (bits & 0x8080808080808080u) == 0;
 }
 
-// A JavaScript string of a UTF-8 text; an ASCII one (every code, most
-// documents) is copied as Latin-1, which V8 takes without decoding it.
+// @a text (UTF-8) as UTF-16 in @a into; false when it is not well-formed.
+// The ASCII runs, most of a document, are widened eight bytes at a time.
+bool to_utf16(std::string_view text, std::u16string& into) {
+  into.resize(text.size());
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  char16_t* out = into.data();
+  std::size_t i = 0;
+  while (i < size) {
+    if (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, in + i, 8);
+      if ((word & 0x8080808080808080u) == 0) {
+        for (int k = 0; k < 8; ++k) *out++ = in[i + k];
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char lead = in[i];
+    std::uint32_t point;
+    std::size_t length;
+    if (lead < 0x80) {
+      point = lead;
+      length = 1;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+      point = lead & 0x1Fu;
+      length = 2;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      point = lead & 0x0Fu;
+      length = 3;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+      point = lead & 0x07u;
+      length = 4;
+    } else {
+      return false;
+    }
+    if (i + length > size) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((in[i + k] & 0xC0u) != 0x80) return false;
+      point = (point << 6) | (in[i + k] & 0x3Fu);
+    }
+    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point < 0xE000)) {
+      return false;
+    }
+    if (point >= 0x10000) {
+      *out++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+    } else {
+      *out++ = static_cast<char16_t>(point);
+    }
+    i += length;
+  }
+  into.resize(static_cast<std::size_t>(out - into.data()));
+  return true;
+}
+
+// A JavaScript string of a UTF-8 text. An ASCII one (every code, most
+// documents) is copied as Latin-1, any other handed over as UTF-16: V8 then
+// copies it as it is, where its own reading of UTF-8 goes over the text twice.
 Napi::String utf8(Napi::Env env, std::string_view text) {
+  thread_local std::u16string wide;
   napi_value out;
-  const napi_status status =
-      is_ascii(text) ? napi_create_string_latin1(env, text.data(), text.size(), &out)
-                     : napi_create_string_utf8(env, text.data(), text.size(), &out);
+  napi_status status;
+  if (is_ascii(text)) {
+    status = napi_create_string_latin1(env, text.data(), text.size(), &out);
+  } else if (to_utf16(text, wide)) {
+    status = napi_create_string_utf16(env, wide.data(), wide.size(), &out);
+  } else {
+    status = napi_create_string_utf8(env, text.data(), text.size(), &out);
+  }
   NAPI_THROW_IF_FAILED(env, status, Napi::String());
   return Napi::String(env, out);
 }

@@ -160,7 +160,13 @@ test('bad arguments throw TypeError and RangeError as Node does, and the process
   assert.equal(decode(encode(PAY)).type, 'Pay');
 });
 
-test('texts with NUL bytes and lone surrogates are read as what they are', () => {
+test('texts with NUL bytes and lone surrogates are read as what they are, others back as they were', () => {
+  const note = 'Ľščťžýáíé – 10 € 😀 漢字 \u00a0end';
+  const noted = PAY.replace(/<PaymentNote>[^<]*/, `<PaymentNote>${note}`);
+  const code = encode(noted);
+  assert.equal(decode(code).Payments[0].PaymentNote, note);
+  assert.ok(decode(code, { to: 'xml' }).includes(`<PaymentNote>${note}</PaymentNote>`));
+  assert.ok(decode(code, { to: 'json' }).includes(`"PaymentNote":"${note}"`));
   assert.throws(() => decode(`${encode(PAY)}\0`), { name: 'ZarnexError', code: 'ERROR_BASE32HEX' });
   // JSON.stringify writes a lone surrogate escaped, which JSON reading
   // refuses; a text is handed over as UTF-8, with U+FFFD in its place.
