@@ -13,6 +13,11 @@
 //   node bench/node_bench.mjs --build=BUILD [--docs=10000] [--runs=5]
 //                             [--decode-repeat=5] [--cpu=0|none]
 //
+// On a busy machine the figures by wall time, and the two-thread ratios,
+// say more of the other work than of this one: run it at real-time
+// priority then (`chrt -f 10 node bench/node_bench.mjs ...`, as root), as
+// bench/run.sh does with REALTIME=1.
+//
 // BUILD holds the tool (zarnex), the generator (bench/zarnex_generate) and
 // the addon (node/zarnex.node, -DZARNEX_BUILD_NODE=ON), built with
 // -DZARNEX_BUILD_BENCH=ON; node/node_modules is installed (npm ci).
