@@ -523,7 +523,8 @@ void Server::Callbacks::connection_event(void* cls, MHD_Connection* connection,
     const auto found = server.connections_.find(info->connect_fd);
     if (found != server.connections_.end()) *socket_context = found->second.get();
   } else if (*socket_context != nullptr) {
-    server.forget(static_cast<Server::Connection*>(*socket_context)->fd);
+    auto* record = static_cast<Server::Connection*>(*socket_context);
+    server.forget(record->fd, record);
     *socket_context = nullptr;
   }
 }
@@ -692,10 +693,10 @@ bool Server::admit(int client, const sockaddr_storage& peer, socklen_t) {
   return refused == nullptr;
 }
 
-void Server::forget(int client) {
+void Server::forget(int client, const Connection* record) {
   std::lock_guard<std::mutex> lock(connections_mutex_);
   const auto found = connections_.find(client);
-  if (found == connections_.end()) return;
+  if (found == connections_.end() || (record != nullptr && found->second.get() != record)) return;
   const auto count = per_address_.find(found->second->address);
   if (count != per_address_.end() && --count->second <= 0) per_address_.erase(count);
   connections_.erase(found);

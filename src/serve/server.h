@@ -69,7 +69,8 @@ class Server {
   bool try_bulk_slot();
   bool listen_socket(std::string& error);
   bool admit(int client, const sockaddr_storage& peer, socklen_t size);
-  void forget(int client);
+  // Counts a connection out; with @a record, only if it is still that one.
+  void forget(int client, const Connection* record = nullptr);
   void reap_slow_requests();
   void accept_connections();
   void stop_accepting();
