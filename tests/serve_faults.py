@@ -404,8 +404,9 @@ def main():
         raise AssertionError("zarnex-serve ended with %d: %s" % (status, tail[-2000:]))
     for attack in LIMIT_ATTACKS:
         started = time.monotonic()
-        attack()
-        print("serve_faults: %s passed in %.1f s" % (attack.__name__, time.monotonic() - started))
+        figures = attack()
+        print("serve_faults: %s passed in %.1f s: %s"
+              % (attack.__name__, time.monotonic() - started, figures))
     print("serve_faults: passed")
 
 
@@ -436,15 +437,28 @@ def connect_from(address, timeout=10):
     return s
 
 
+PROBE_TIMES = []  # milliseconds of the answered probes
+
+
 def probe(timeout=1.0):
     """The status of GET /health from 127.0.0.1, 0 when it is refused or
     not answered within timeout."""
+    started = time.monotonic()
     try:
         with connect_from("127.0.0.1", timeout) as s:
             s.sendall(b"GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
-            return answer_status(s)
+            status = answer_status(s)
     except OSError:
         return 0
+    if status == 200:
+        PROBE_TIMES.append((time.monotonic() - started) * 1000)
+    return status
+
+
+def probe_figures():
+    worst = max(PROBE_TIMES, default=0)
+    PROBE_TIMES.clear()
+    return "probes answered in at most %.1f ms" % worst
 
 
 def closed_by_server(s):
@@ -462,7 +476,8 @@ def burst_at_the_connection_limit():
     # one over its own limit of 48), held for a second and closed: the
     # server must answer at once afterwards.
     with own_server("--threads=2", "--max_connections=64", "--max_per_address=48",
-                    "--log=off"):
+                    "--log=off") as (server, _):
+        start = rss_kib(server.pid)
         held = []
         for n, count in enumerate([40, 40, 40, 40, 60]):
             for _ in range(count):
@@ -471,15 +486,19 @@ def burst_at_the_connection_limit():
                 except OSError:
                     pass
         time.sleep(1)
+        peak = rss_kib(server.pid)
         for s in held:
             s.close()
         closed = time.monotonic()
         while probe() != 200:
             if time.monotonic() - closed > 1:
                 raise AssertionError("no answer within 1 s after a burst at the connection limit")
+        first = time.monotonic() - closed
         statuses = [probe(timeout=2) for _ in range(10)]
         if set(statuses) != {200}:
             raise AssertionError("after a burst at the connection limit: %s" % statuses)
+    return ("first answer %.0f ms after the burst, %s, resident %d -> %d KiB"
+            % (first * 1000, probe_figures(), start, peak))
 
 
 def slow_header_senders():
@@ -488,7 +507,9 @@ def slow_header_senders():
     # whole request cuts them all, and the server answers others meanwhile.
     deadline = 3
     with own_server("--threads=2", "--max_connections=1100", "--max_per_address=256",
-                    "--timeout=2", "--request_timeout=%d" % deadline, "--log=off"):
+                    "--timeout=2", "--request_timeout=%d" % deadline,
+                    "--log=off") as (server, _):
+        start = rss_kib(server.pid)
         senders = [connect_from("127.0.0.%d" % (n // 256 + 2)) for n in range(1024)]
         started = time.monotonic()
         for s in senders:
@@ -496,6 +517,7 @@ def slow_header_senders():
         head = b"GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"a" * 100
         cut = {}
         statuses = []
+        peak = start
         position = 0
         while len(cut) < len(senders) and time.monotonic() - started < deadline + 5:
             for n, s in enumerate(senders):
@@ -510,6 +532,8 @@ def slow_header_senders():
                     cut[n] = time.monotonic() - started
             position += 1
             statuses.append(probe(timeout=2))
+            if position == 4:
+                peak = rss_kib(server.pid)
             time.sleep(0.5)
         for s in senders:
             s.close()
@@ -521,6 +545,8 @@ def slow_header_senders():
                                  % min(cut.values()))
         if set(statuses) != {200}:
             raise AssertionError("probes beside slow header senders: %s" % statuses)
+    return ("senders cut %.1f-%.1f s after they connected, %s, resident %d -> %d KiB"
+            % (min(cut.values()), max(cut.values()), probe_figures(), start, peak))
 
 
 SMUGGLED = b"GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n"
@@ -579,6 +605,8 @@ def ambiguous_heads_and_answer_headers():
             data = read_to_close(s)
         if not data.startswith(b"HTTP/1.1 404") or len(data) > 1024 or len(re.findall(rb"x{8,}", data)) != 1:
             raise AssertionError("a 404 for a long path: %d bytes" % len(data))
+    return "%d heads refused alone, a 404 for a 40,001-byte path of %d bytes" % (
+        len(AMBIGUOUS_HEADS), len(data))
 
 
 def concurrent_scan_bodies():
@@ -616,6 +644,7 @@ def concurrent_scan_bodies():
         if peak - start > 256 * 1024:
             raise AssertionError("20 scan bodies of 60 MiB: resident memory grew by %d KiB"
                                  % (peak - start))
+    return "%d bodies taken, resident %d -> %d KiB" % (len(held), start, peak)
 
 
 def code_of(document):
@@ -659,6 +688,7 @@ def sighup_during_bulk():
             " POST /v1/bulk/decode 200 " not in text:
         raise AssertionError("SIGHUP: status %d, %d of 200 lines logged: %s"
                              % (status, logged, text[-1000:]))
+    return "%d of %d lines answered, %d of 200 requests logged" % (answered, lines, logged)
 
 
 def slow_pdf():
@@ -701,6 +731,7 @@ def sigterm_during_scan():
     if status != 0 or took > grace + 4 or "SIGTERM: stopping, 1 requests in progress" not in text:
         raise AssertionError("SIGTERM during a scan: status %d after %.1f s: %s"
                              % (status, took, text[-1000:]))
+    return "ended %.1f s after SIGTERM with --grace=%d" % (took, grace)
 
 
 LIMIT_ATTACKS = [burst_at_the_connection_limit, slow_header_senders,
