@@ -29,7 +29,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
                imagemagick img2pdf python3-pil poppler-utils
                # zarnex-serve: its page in a real browser, its load figures,
                # the README's curl examples (and img2pdf, above, for them)
-               chromium chromium-driver python3-selenium wrk curl)
+               chromium chromium-driver python3-selenium wrk curl
+               # and its fault script: a PDF whose scan takes long
+               python3-pikepdf)
 
 # The Python package (python/): Debian's interpreter with its headers and
 # venv, pybind11 and setuptools to build it, Dask for examples/dask.

@@ -394,7 +394,7 @@ def main():
         print("serve_faults: resident memory after each fifth (KiB): %s, at the end %d "
               "(growth %+d KiB)" % (" ".join(map(str, samples)), final, growth))
         if growth > max(8192, samples[0] // 4):
-            raise AssertionError("resident memory grew by %d KiB" % growth)
+            raise AssertionError("resident memory grew by %d KiB: %s, %d" % (growth, samples, final))
     finally:
         server.send_signal(signal.SIGTERM)
         status = server.wait(timeout=60)
@@ -415,17 +415,20 @@ def main():
 
 @contextlib.contextmanager
 def own_server(*options):
+    """A server of its own for one attack; it must end with 0 (a sanitizer's
+    report ends it otherwise)."""
     server, log = start_server(*options)
     try:
         yield server, log
-    finally:
         if server.poll() is None:
             server.send_signal(signal.SIGTERM)
-            try:
-                server.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                server.kill()
-                server.wait()
+        status = server.wait(timeout=30)
+        if status != 0:
+            raise AssertionError("zarnex-serve ended with %d: %s" % (status, log_text(log)[-2000:]))
+    finally:
+        if server.poll() is None:
+            server.kill()
+            server.wait()
         log.close()
 
 
@@ -603,7 +606,8 @@ def ambiguous_heads_and_answer_headers():
         with connect() as s:
             s.sendall(b"GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % long_path)
             data = read_to_close(s)
-        if not data.startswith(b"HTTP/1.1 404") or len(data) > 1024 or len(re.findall(rb"x{8,}", data)) != 1:
+        echoed = len(re.findall(rb"x{8,}", data))
+        if not data.startswith(b"HTTP/1.1 404") or len(data) > 1024 or echoed != 1:
             raise AssertionError("a 404 for a long path: %d bytes" % len(data))
     return "%d heads refused alone, a 404 for a 40,001-byte path of %d bytes" % (
         len(AMBIGUOUS_HEADS), len(data))
@@ -640,7 +644,8 @@ def concurrent_scan_bodies():
         for s, _ in sent:
             s.close()
         if len(held) > 2 or set(statuses) - {422}:
-            raise AssertionError("scan bodies taken at once: %d, answered %s" % (len(held), statuses))
+            raise AssertionError("scan bodies taken at once: %d, answered %s"
+                                 % (len(held), statuses))
         if peak - start > 256 * 1024:
             raise AssertionError("20 scan bodies of 60 MiB: resident memory grew by %d KiB"
                                  % (peak - start))
@@ -649,7 +654,7 @@ def concurrent_scan_bodies():
 
 def code_of(document):
     with connect() as s:
-        s.sendall(post(b"/v1/encode", document) .replace(b"Host: x\r\n", b"Host: x\r\nConnection: close\r\n"))
+        s.sendall(post(b"/v1/encode", document, extra=b"Connection: close\r\n"))
         data = read_to_close(s)
     return data[data.index(b"\r\n\r\n") + 4:]
 

@@ -93,7 +93,7 @@ bool token_byte(unsigned char c) {
 // as a decoded NUL would cut the path short.
 bool target_acceptable(std::string_view target) {
   const auto nibble = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+    return c <= '9' ? c - '0' : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
   };
   const std::size_t query = target.find('?');
   for (std::size_t i = 0; i < target.size(); ++i) {
@@ -179,7 +179,7 @@ MHD_Result add_query_argument(void* cls, MHD_ValueKind, const char* key, const c
 // A connection as the server counts it. Its descriptor is valid for as
 // long as it is in the server's table (libmicrohttpd closes it only after
 // telling the server).
-struct Server::Connection {
+struct Server::Connection : std::enable_shared_from_this<Server::Connection> {
   int fd = -1;
   std::string address;
   // Since when (steady clock ticks) the connection waits for a request, or
@@ -199,7 +199,7 @@ struct Server::Connection {
 // callback takes it back and destroys it.
 struct Exchange {
   Server* server = nullptr;
-  Server::Connection* connection = nullptr;
+  std::shared_ptr<Server::Connection> connection;  // kept until the request's end
   std::chrono::system_clock::time_point time;
   SteadyClock::time_point start;
   std::string client;
@@ -296,7 +296,8 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
       // decide is answered before the body is read.
       auto owned = std::make_unique<Exchange>();
       owned->server = &server;
-      owned->connection = record(connection);
+      if (Server::Connection* found = record(connection))
+        owned->connection = found->shared_from_this();
       owned->time = std::chrono::system_clock::now();
       owned->start = SteadyClock::now();
       owned->client = client_address(connection);
@@ -314,8 +315,8 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
       // A head that could be read two ways is refused before its body, and
       // the connection closed after the answer: what follows the head is
       // never read as a request.
-      Server::Connection* record = exchange->connection;
-          std::string fault;
+      Server::Connection* record = exchange->connection.get();
+      std::string fault;
       // libmicrohttpd cuts the request line where it lies: the version's
       // text starts right after the target's, unless a NUL ended the
       // target early.
@@ -445,7 +446,7 @@ void Server::Callbacks::completed(void* cls, MHD_Connection*, void** req_cls,
   *req_cls = nullptr;
   if (!exchange) return;
   if (exchange->bulk_slot) server.release_bulk_slot();
-  if (Server::Connection* record = exchange->connection) {
+  if (Server::Connection* record = exchange->connection.get()) {
     if (record->cut.load(std::memory_order_relaxed) && !exchange->answered)
       exchange->error_name = "REQUEST_TIMEOUT";
     // The connection waits for its next request from now.
