@@ -186,7 +186,8 @@ struct Server::Connection : std::enable_shared_from_this<Server::Connection> {
   // the rest of one; 0 while a request is being answered.
   std::atomic<std::int64_t> waiting_since{0};
   std::atomic<bool> cut{false};  // shut down by the reaper
-  // The target of the current request as it came, when it was refused.
+  // The target of the current request as it came (for its log line), when
+  // it was refused.
   bool bad_target = false;
   std::string raw_target;
   // Where the target's text ends in libmicrohttpd's buffer; the version
@@ -323,7 +324,7 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
       if (record != nullptr && !record->bad_target && version != nullptr && *version != 0 &&
           version != record->target_end + 1) {
         record->bad_target = true;
-        record->raw_target = escaped_text(exchange->path);
+        record->raw_target = exchange->path;
       }
       if (record != nullptr && record->bad_target) {
         exchange->path = std::move(record->raw_target);
@@ -506,7 +507,7 @@ void* Server::Callbacks::uri_logged(void*, const char* uri, MHD_Connection* conn
   if (Server::Connection* record = Callbacks::record(connection)) {
     const std::string_view target = uri == nullptr ? "" : uri;
     record->bad_target = !target_acceptable(target);
-    record->raw_target = record->bad_target ? escaped_text(target) : std::string();
+    record->raw_target = record->bad_target ? std::string(target) : std::string();
     record->target_end = target.data() + target.size();
   }
   return nullptr;
