@@ -119,8 +119,8 @@ Usage: zarnex-serve [options]
   --threads=N              worker threads, 0 for one per processor (default 0)
   --max_body=SIZE          largest body of a single request (default 1M)
   --max_bulk_body=SIZE     largest body of a bulk or scan request (default 64M)
-  --max_bulk_requests=N    bulk and scan requests served at once, more get
-                           429 (default 0: the number of threads)
+  --max_bulk_requests=N    bulk requests served at once, and scan requests,
+                           more get 429 (default 0: the number of threads)
   --max_connections=N      connections open at once (default 1024)
   --max_per_address=N      connections from one client address, 0 for no
                            limit (default 256)

@@ -215,7 +215,7 @@ struct Exchange {
   std::optional<Response> refusal;  // answered once the body has been read
   bool overflow = false;  // the body outgrew the limit; the rest is dropped
   std::size_t dropped = 0;
-  bool bulk_slot = false;
+  std::atomic<int>* slot = nullptr;  // the bulk or scan slot held
   bool answered = false;
   int status = 0;
   std::string error_name;
@@ -361,22 +361,22 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
         exchange->refusal = std::move(refusal);
         return MHD_YES;
       }
-      // Bulk and scan bodies, up to --max_bulk_body each, share the slots:
-      // together they hold at most --max_bulk_requests such bodies.
-      if (exchange->endpoint == Endpoint::kBulkEncode ||
-          exchange->endpoint == Endpoint::kBulkDecode || exchange->endpoint == Endpoint::kScan) {
-        if (!server.try_bulk_slot()) {
+      // Bulk and scan bodies may take --max_bulk_body each: at most
+      // --max_bulk_requests of each kind are held at once.
+      const bool scan = exchange->endpoint == Endpoint::kScan;
+      if (scan || exchange->endpoint == Endpoint::kBulkEncode ||
+          exchange->endpoint == Endpoint::kBulkDecode) {
+        std::atomic<int>& slots = scan ? server.scan_active_ : server.bulk_active_;
+        if (!server.try_slot(slots)) {
           if (record != nullptr) record->waiting_since.store(0, std::memory_order_relaxed);
           Response busy = Service::problem(
               429, "TOO_MANY_REQUESTS",
-              (exchange->endpoint == Endpoint::kScan ? "Every slot for scans and bulk requests"
-                                                     : "Every bulk slot") +
-                  std::string(" is taken (") + std::to_string(server.max_bulk_) +
-                  " at once); try again shortly.");
+              std::string(scan ? "Every scan slot" : "Every bulk slot") + " is taken (" +
+                  std::to_string(server.max_bulk_) + " at once); try again shortly.");
           busy.headers.emplace_back("Retry-After", "1");
           return answer(*exchange, connection, std::move(busy));
         }
-        exchange->bulk_slot = true;
+        exchange->slot = &slots;
       }
       // Room for the announced body, but not more than a block ahead of
       // what has come: a client that announces a large body and sends
@@ -431,7 +431,14 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
       }
     } context(exchange->connection != nullptr ? exchange->connection->fd : -1,
               server.shutdown_.get_token());
-    return answer(*exchange, connection, server.service_.handle(std::move(request)));
+    Response response = server.service_.handle(std::move(request));
+    // A scan's body is gone once its answer is made, and its slot free
+    // again; a bulk body lives on in the answer's stream to its end.
+    if (exchange->slot == &server.scan_active_) {
+      exchange->slot->fetch_sub(1, std::memory_order_relaxed);
+      exchange->slot = nullptr;
+    }
+    return answer(*exchange, connection, std::move(response));
   } catch (const std::bad_alloc&) {
     if (exchange == nullptr || exchange->answered) return MHD_NO;
     exchange->body = std::string();
@@ -446,7 +453,7 @@ void Server::Callbacks::completed(void* cls, MHD_Connection*, void** req_cls,
   std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(*req_cls));
   *req_cls = nullptr;
   if (!exchange) return;
-  if (exchange->bulk_slot) server.release_bulk_slot();
+  if (exchange->slot != nullptr) exchange->slot->fetch_sub(1, std::memory_order_relaxed);
   if (Server::Connection* record = exchange->connection.get()) {
     if (record->cut.load(std::memory_order_relaxed) && !exchange->answered)
       exchange->error_name = "REQUEST_TIMEOUT";
@@ -582,9 +589,9 @@ Server::~Server() {
   write_log();
 }
 
-bool Server::try_bulk_slot() {
-  if (bulk_active_.fetch_add(1, std::memory_order_relaxed) < max_bulk_) return true;
-  bulk_active_.fetch_sub(1, std::memory_order_relaxed);
+bool Server::try_slot(std::atomic<int>& active) {
+  if (active.fetch_add(1, std::memory_order_relaxed) < max_bulk_) return true;
+  active.fetch_sub(1, std::memory_order_relaxed);
   return false;
 }
 

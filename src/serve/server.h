@@ -66,7 +66,7 @@ class Server {
   };
 
   void log_message(std::string_view message);
-  bool try_bulk_slot();
+  bool try_slot(std::atomic<int>& active);
   bool listen_socket(std::string& error);
   bool admit(int client, const sockaddr_storage& peer, socklen_t size);
   // Counts a connection out; with @a record, only if it is still that one.
@@ -76,7 +76,6 @@ class Server {
   void stop_accepting();
   void write_log();
   void log_writer();
-  void release_bulk_slot() { bulk_active_.fetch_sub(1, std::memory_order_relaxed); }
 
   ServeOptions options_;
   const Service& service_;
@@ -85,6 +84,7 @@ class Server {
   int port_ = 0;
   int max_bulk_ = 1;
   std::atomic<int> bulk_active_{0};
+  std::atomic<int> scan_active_{0};
   std::atomic<bool> stopping_{false};
   // The lines not yet written, and the thread that writes them.
   std::mutex log_mutex_;
