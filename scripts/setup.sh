@@ -31,6 +31,8 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
                # zarnex-serve: its page in a real browser, its load figures,
                # the README's curl examples (and img2pdf, above, for them)
                chromium chromium-driver python3-selenium wrk curl
+               # and its fault script: a PDF whose scan takes long
+               python3-pikepdf
                # the other languages' examples through the C interface
                # (examples/php with FFI, examples/java with JNA)
                php-cli openjdk-17-jdk-headless libjna-java)

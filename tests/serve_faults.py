@@ -6,13 +6,21 @@ disconnects and idle connections. The service must go on answering, never
 answer bad input with a 5xx, keep its resident memory flat, and end with
 no request left in flight.
 
+Then attacks on its limits, each against a server of its own and within a
+time limit: a burst of connections beyond the connection limit, 1,024
+senders of a header byte now and then, heads that could be read two ways
+(a request smuggled behind them must never be served), scan bodies of
+60 MiB at once, and SIGHUP and SIGTERM while work is in progress.
+
     serve_faults.py ZARNEX_SERVE SOURCE_DIR [COUNT [IDLE]]
 
 COUNT hostile requests (default 10000) and IDLE idle connections (default
 1000). Prints a summary; exits non-zero on the first broken promise.
 """
+import contextlib
 import os
 import random
+import resource
 import re
 import signal
 import socket
@@ -282,29 +290,40 @@ def trickling_body():
         return answer_status(s), time.monotonic() - started
 
 
-def main():
+def start_server(*options):
+    """zarnex-serve on a free port with these options; sets PORT and
+    returns the process and its log (a file)."""
     global PORT
-    random.seed(29)
     log = tempfile.TemporaryFile()
     # Under AddressSanitizer freed memory waits in a quarantine of up to
     # 256 MiB before it is reused, which would read as growth here; the
     # server is run without one (other builds ignore the setting).
     env = dict(os.environ)
     env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "quarantine_size_mb=0"]))
-    server = subprocess.Popen([SERVE, "--port=0", "--threads=2", "--max_body=64k",
-                               "--timeout=%d" % TIMEOUT, "--request_timeout=%d" % REQUEST_TIMEOUT,
-                               "--max_connections=%d" % (IDLE + 500),
-                               "--max_per_address=0", "--log=off"], stderr=log, env=env)
+    server = subprocess.Popen([SERVE, "--port=0"] + list(options), stderr=log, env=env)
+    for _ in range(400):
+        log.seek(0)
+        match = re.search(rb"127\.0\.0\.1:(\d+)/", log.read())
+        if match:
+            PORT = int(match.group(1))
+            return server, log
+        time.sleep(0.05)
+    server.kill()
+    raise AssertionError("zarnex-serve did not start")
+
+
+def log_text(log):
+    log.seek(0)
+    return log.read().decode(errors="replace")
+
+
+def main():
+    random.seed(29)
+    server, log = start_server("--threads=2", "--max_body=64k", "--timeout=%d" % TIMEOUT,
+                               "--request_timeout=%d" % REQUEST_TIMEOUT,
+                               "--max_connections=%d" % (IDLE + 500), "--max_per_address=0",
+                               "--log=off")
     try:
-        for _ in range(200):
-            log.seek(0)
-            match = re.search(rb"127\.0\.0\.1:(\d+)/", log.read())
-            if match:
-                PORT = int(match.group(1))
-                break
-            time.sleep(0.05)
-        else:
-            raise AssertionError("zarnex-serve did not start")
         failures = []
         counts = {}
 
@@ -375,17 +394,359 @@ def main():
         print("serve_faults: resident memory after each fifth (KiB): %s, at the end %d "
               "(growth %+d KiB)" % (" ".join(map(str, samples)), final, growth))
         if growth > max(8192, samples[0] // 4):
-            raise AssertionError("resident memory grew by %d KiB" % growth)
+            raise AssertionError("resident memory grew by %d KiB: %s, %d" % (growth, samples, final))
     finally:
         server.send_signal(signal.SIGTERM)
         status = server.wait(timeout=60)
-        log.seek(0)
-        tail = log.read().decode(errors="replace")
+        tail = log_text(log)
         log.close()
     if status != 0:
         raise AssertionError("zarnex-serve ended with %d: %s" % (status, tail[-2000:]))
+    for attack in LIMIT_ATTACKS:
+        started = time.monotonic()
+        figures = attack()
+        print("serve_faults: %s passed in %.1f s: %s"
+              % (attack.__name__, time.monotonic() - started, figures))
     print("serve_faults: passed")
 
 
+
+# Attacks on the limits, each against a server of its own.
+
+@contextlib.contextmanager
+def own_server(*options):
+    """A server of its own for one attack; it must end with 0 (a sanitizer's
+    report ends it otherwise)."""
+    server, log = start_server(*options)
+    try:
+        yield server, log
+        if server.poll() is None:
+            server.send_signal(signal.SIGTERM)
+        status = server.wait(timeout=30)
+        if status != 0:
+            raise AssertionError("zarnex-serve ended with %d: %s" % (status, log_text(log)[-2000:]))
+    finally:
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+        log.close()
+
+
+def connect_from(address, timeout=10):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.settimeout(timeout)
+    s.bind((address, 0))
+    s.connect(("127.0.0.1", PORT))
+    return s
+
+
+PROBE_TIMES = []  # milliseconds of the answered probes
+
+
+def probe(timeout=1.0):
+    """The status of GET /health from 127.0.0.1, 0 when it is refused or
+    not answered within timeout."""
+    started = time.monotonic()
+    try:
+        with connect_from("127.0.0.1", timeout) as s:
+            s.sendall(b"GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+            status = answer_status(s)
+    except OSError:
+        return 0
+    if status == 200:
+        PROBE_TIMES.append((time.monotonic() - started) * 1000)
+    return status
+
+
+def probe_figures():
+    worst = max(PROBE_TIMES, default=0)
+    PROBE_TIMES.clear()
+    return "probes answered in at most %.1f ms" % worst
+
+
+def closed_by_server(s):
+    """True once the server has closed or reset s (s is non-blocking)."""
+    try:
+        return s.recv(1) == b""
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
+
+
+def burst_at_the_connection_limit():
+    # 220 connections against a limit of 64, from five addresses (the last
+    # one over its own limit of 48), held for a second and closed: the
+    # server must answer at once afterwards.
+    with own_server("--threads=2", "--max_connections=64", "--max_per_address=48",
+                    "--log=off") as (server, _):
+        start = rss_kib(server.pid)
+        held = []
+        for n, count in enumerate([40, 40, 40, 40, 60]):
+            for _ in range(count):
+                try:
+                    held.append(connect_from("127.0.0.%d" % (n + 2)))
+                except OSError:
+                    pass
+        time.sleep(1)
+        peak = rss_kib(server.pid)
+        for s in held:
+            s.close()
+        closed = time.monotonic()
+        while probe() != 200:
+            if time.monotonic() - closed > 1:
+                raise AssertionError("no answer within 1 s after a burst at the connection limit")
+        first = time.monotonic() - closed
+        statuses = [probe(timeout=2) for _ in range(10)]
+        if set(statuses) != {200}:
+            raise AssertionError("after a burst at the connection limit: %s" % statuses)
+    return ("first answer %.0f ms after the burst, %s, resident %d -> %d KiB"
+            % (first * 1000, probe_figures(), start, peak))
+
+
+def slow_header_senders():
+    # 1,024 connections from four addresses, each sending its head a byte
+    # at a time, more often than the silence allowed: the deadline of the
+    # whole request cuts them all, and the server answers others meanwhile.
+    deadline = 3
+    with own_server("--threads=2", "--max_connections=1100", "--max_per_address=256",
+                    "--timeout=2", "--request_timeout=%d" % deadline,
+                    "--log=off") as (server, _):
+        start = rss_kib(server.pid)
+        senders = [connect_from("127.0.0.%d" % (n // 256 + 2)) for n in range(1024)]
+        started = time.monotonic()
+        for s in senders:
+            s.setblocking(False)
+        head = b"GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"a" * 100
+        cut = {}
+        statuses = []
+        peak = start
+        position = 0
+        while len(cut) < len(senders) and time.monotonic() - started < deadline + 5:
+            for n, s in enumerate(senders):
+                if n in cut:
+                    continue
+                if closed_by_server(s):
+                    cut[n] = time.monotonic() - started
+                    continue
+                try:
+                    s.send(head[position:position + 1])
+                except OSError:
+                    cut[n] = time.monotonic() - started
+            position += 1
+            statuses.append(probe(timeout=2))
+            if position == 4:
+                peak = rss_kib(server.pid)
+            time.sleep(0.5)
+        for s in senders:
+            s.close()
+        if len(cut) < len(senders):
+            raise AssertionError("%d of 1024 slow header senders still open %d s after the "
+                                 "deadline" % (len(senders) - len(cut), 5))
+        if min(cut.values()) < deadline - 0.5:
+            raise AssertionError("slow header senders cut before the deadline: %.1f s"
+                                 % min(cut.values()))
+        if set(statuses) != {200}:
+            raise AssertionError("probes beside slow header senders: %s" % statuses)
+    return ("senders cut %.1f-%.1f s after they connected, %s, resident %d -> %d KiB"
+            % (min(cut.values()), max(cut.values()), probe_figures(), start, peak))
+
+
+SMUGGLED = b"GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n"
+DECODE_HEAD = b"POST /v1/decode HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+# Heads a proxy in front could read otherwise, each followed by a request
+# that must never be served.
+AMBIGUOUS_HEADS = [
+    ("two Content-Lengths", DECODE_HEAD + b"Content-Length: 0\r\nContent-Length: %d\r\n\r\n"
+     % len(SMUGGLED)),
+    ("Content-Length and chunked", DECODE_HEAD + b"Content-Length: 5\r\n"
+     b"Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"),
+    ("a blank before the colon", DECODE_HEAD + b"Transfer-Encoding : chunked\r\n\r\n0\r\n\r\n"),
+    ("a coding before chunked", DECODE_HEAD + b"Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n"),
+    ("a folded header", b"POST /v1/decode HTTP/1.1\r\nHost: x\r\nContent-Type: text/\r\n plain\r\n"
+     b"Content-Length: 2\r\n\r\n!!"),
+    ("no Host", b"GET /health HTTP/1.1\r\n\r\n"),
+    ("two Hosts", b"GET /health HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n"),
+    ("a control byte in a value", b"GET /health HTTP/1.1\r\nHost: x\r\nX-A: a\x01b\r\n\r\n"),
+    ("an escaped NUL in the path", b"GET /metrics%00.png HTTP/1.1\r\nHost: x\r\n\r\n"),
+    ("an escaped NUL before a suffix", b"POST /v1/decode%00/static/x.css HTTP/1.1\r\nHost: x\r\n"
+     b"Content-Type: text/plain\r\nContent-Length: 2\r\n\r\n!!"),
+    ("a NUL in the path", b"GET /health\x00.png HTTP/1.1\r\nHost: x\r\n\r\n"),
+    ("an escaped line feed in the path", b"GET /health%0a HTTP/1.1\r\nHost: x\r\n\r\n"),
+]
+
+
+def ambiguous_heads_and_answer_headers():
+    with own_server("--threads=2", "--log=off"):
+        wrong = []
+        for name, head in AMBIGUOUS_HEADS:
+            with connect() as s:
+                s.sendall(head + SMUGGLED)
+                data = read_to_close(s)
+            statuses = re.findall(rb"HTTP/1\.1 (\d{3})", data)
+            if statuses != [b"400"] or b"\r\nConnection: close\r\n" not in data:
+                wrong.append("%s: %s" % (name, data[:200]))
+        if wrong:
+            raise AssertionError("ambiguous heads: %s" % wrong)
+        # Every answer is kept by nobody and tells no referrer; the page
+        # runs its own script only; a long path is echoed once, shortened.
+        for path in [b"/health", b"/metrics", b"/", b"/page.js", b"/nothing"]:
+            with connect() as s:
+                s.sendall(b"GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % path)
+                data = read_to_close(s)
+            head = data[:data.index(b"\r\n\r\n")]
+            for header in [b"Cache-Control: no-store", b"Referrer-Policy: no-referrer"]:
+                if b"\r\n" + header + b"\r\n" not in head:
+                    raise AssertionError("%s answered without %s" % (path, header))
+            if path == b"/" and re.search(rb"script-src ([^;\r]*)", head).group(1) != b"'self'":
+                raise AssertionError("the page's policy: %s" % head)
+            if path == b"/page.js" and b"Content-Type: text/javascript" not in head:
+                raise AssertionError("the page's script: %s" % head)
+        long_path = b"/" + b"x" * 40000
+        with connect() as s:
+            s.sendall(b"GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % long_path)
+            data = read_to_close(s)
+        echoed = len(re.findall(rb"x{8,}", data))
+        if not data.startswith(b"HTTP/1.1 404") or len(data) > 1024 or echoed != 1:
+            raise AssertionError("a 404 for a long path: %d bytes" % len(data))
+    return "%d heads refused alone, a 404 for a 40,001-byte path of %d bytes" % (
+        len(AMBIGUOUS_HEADS), len(data))
+
+
+def concurrent_scan_bodies():
+    # 20 scan bodies of 60 MiB at once, each but its last byte: the bodies
+    # held at once are bounded by the slots, and so is memory.
+    size = 60 << 20
+    chunk = b"\0" * (1 << 20)
+    with own_server("--threads=2", "--log=off") as (server, _):
+        start = rss_kib(server.pid)
+
+        def send(_):
+            s = connect()
+            try:
+                s.sendall(b"POST /v1/scan HTTP/1.1\r\nHost: x\r\nContent-Type: application/pdf\r\n"
+                          b"Content-Length: %d\r\n\r\n" % size)
+                for _ in range(size // len(chunk) - 1):
+                    s.sendall(chunk)
+                s.sendall(chunk[:-1])
+                return s, True
+            except OSError:
+                return s, False
+
+        with ThreadPoolExecutor(20) as pool:
+            sent = list(pool.map(send, range(20)))
+        time.sleep(0.5)
+        peak = rss_kib(server.pid)
+        held = [s for s, whole in sent if whole]
+        for s in held:
+            s.sendall(b"\0")
+        statuses = [answer_status(s) for s in held]
+        for s, _ in sent:
+            s.close()
+        if len(held) > 2 or set(statuses) - {422}:
+            raise AssertionError("scan bodies taken at once: %d, answered %s"
+                                 % (len(held), statuses))
+        if peak - start > 256 * 1024:
+            raise AssertionError("20 scan bodies of 60 MiB: resident memory grew by %d KiB"
+                                 % (peak - start))
+    return "%d bodies taken, resident %d -> %d KiB" % (len(held), start, peak)
+
+
+def code_of(document):
+    with connect() as s:
+        s.sendall(post(b"/v1/encode", document, extra=b"Connection: close\r\n"))
+        data = read_to_close(s)
+    return data[data.index(b"\r\n\r\n") + 4:]
+
+
+def sighup_during_bulk():
+    # SIGHUP while a bulk answer streams: the answer ends whole, every
+    # request is logged, and the process ends with 0.
+    lines = 50000
+    with own_server("--threads=2", "--grace=60", "--log=text") as (server, log):
+        code = code_of(XML)
+        for _ in range(200):
+            health_ms()
+        with connect() as s:
+            s.sendall(post(b"/v1/bulk/decode", b"\n".join([code] * lines), b"text/plain"))
+            data = bytearray(s.recv(65536))
+            server.send_signal(signal.SIGHUP)
+            s.settimeout(60)
+            while not data.endswith(b"\r\n0\r\n\r\n"):
+                part = s.recv(1 << 20)
+                if not part:
+                    break
+                data += part
+        status = server.wait(timeout=60)
+        text = log_text(log)
+    parts, at = [], data.index(b"\r\n\r\n") + 4
+    while at < len(data):
+        line_end = data.index(b"\r\n", at)
+        size = int(data[at:line_end], 16)
+        parts.append(data[line_end + 2:line_end + 2 + size])
+        at = line_end + 4 + size
+    answered = b"".join(parts).count(b'{"line":')
+    if answered != lines:
+        raise AssertionError("a bulk answer cut by SIGHUP at %d of %d lines" % (answered, lines))
+    logged = text.count(" GET /health 200 ")
+    if status != 0 or logged != 200 or "SIGHUP: stopping" not in text or \
+            " POST /v1/bulk/decode 200 " not in text:
+        raise AssertionError("SIGHUP: status %d, %d of 200 lines logged: %s"
+                             % (status, logged, text[-1000:]))
+    return "%d of %d lines answered, %d of 200 requests logged" % (answered, lines, logged)
+
+
+def slow_pdf():
+    """A PDF of one page whose image is 60000 pixels square: a scan of it
+    takes many seconds."""
+    import io
+    import zlib
+    import pikepdf
+    pdf = pikepdf.new()
+    image = pikepdf.Stream(pdf, zlib.compress(b"\0" * 1000))
+    image.Type, image.Subtype = pikepdf.Name.XObject, pikepdf.Name.Image
+    image.Width, image.Height, image.BitsPerComponent = 60000, 60000, 1
+    image.ColorSpace, image.Filter = pikepdf.Name.DeviceGray, pikepdf.Name.FlateDecode
+    page = pikepdf.Dictionary(
+        Type=pikepdf.Name.Page, MediaBox=[0, 0, 600, 800],
+        Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im0=image)),
+        Contents=pikepdf.Stream(pdf, b"q 600 0 0 800 0 0 cm /Im0 Do Q"))
+    pdf.pages.append(pikepdf.Page(page))
+    out = io.BytesIO()
+    pdf.save(out)
+    return out.getvalue()
+
+
+def sigterm_during_scan():
+    # SIGTERM while a scan runs long: the process ends within its grace and
+    # two seconds, whatever the scan is doing.
+    grace = 1
+    with own_server("--threads=2", "--grace=%d" % grace, "--log=text") as (server, log):
+        with connect() as s:
+            s.sendall(post(b"/v1/scan", slow_pdf(), b"application/pdf"))
+            time.sleep(1)
+            sent = time.monotonic()
+            server.send_signal(signal.SIGTERM)
+            try:
+                status = server.wait(timeout=grace + 10)
+            except subprocess.TimeoutExpired:
+                raise AssertionError("zarnex-serve still running %d s after SIGTERM" % (grace + 10))
+            took = time.monotonic() - sent
+        text = log_text(log)
+    if status != 0 or took > grace + 4 or "SIGTERM: stopping, 1 requests in progress" not in text:
+        raise AssertionError("SIGTERM during a scan: status %d after %.1f s: %s"
+                             % (status, took, text[-1000:]))
+    return "ended %.1f s after SIGTERM with --grace=%d" % (took, grace)
+
+
+LIMIT_ATTACKS = [burst_at_the_connection_limit, slow_header_senders,
+                 ambiguous_heads_and_answer_headers, concurrent_scan_bodies, sighup_during_bulk,
+                 sigterm_during_scan]
+
 if __name__ == "__main__":
+    # A connection takes a descriptor; the slow senders alone take 1,024.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    if len(sys.argv) > 5:  # run only the attacks named
+        LIMIT_ATTACKS[:] = [a for a in LIMIT_ATTACKS if a.__name__ in sys.argv[5:]]
     main()

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -45,12 +47,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // SIGINT and SIGTERM are taken by this thread alone (sigwait): the
-  // server's threads, started below, inherit the blocked mask.
+  // SIGINT, SIGTERM and SIGHUP (the hang-up of a terminal or a service
+  // manager's reload: the log is standard error, so there is nothing to
+  // reopen) all stop the server gracefully. They are taken by this thread
+  // alone (sigwait): the server's threads, started below, inherit the
+  // blocked mask.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
   raise_descriptor_limit();
@@ -76,18 +82,33 @@ int main(int argc, char** argv) {
 
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
-  const char* name = signal_number == SIGINT ? "SIGINT" : "SIGTERM";
+  const char* name = signal_number == SIGINT   ? "SIGINT"
+                     : signal_number == SIGHUP ? "SIGHUP"
+                                               : "SIGTERM";
   if (options.log == LogFormat::kJson)
     server.log(std::string("{\"event\":\"stopping\",\"signal\":\"") + name +
                "\",\"in_flight\":" + std::to_string(metrics.in_flight()) + "}\n", true);
   else if (options.log == LogFormat::kText)
     server.log(std::string("zarnex-serve: ") + name + ": stopping, " +
                std::to_string(metrics.in_flight()) + " requests in progress\n", true);
-  const auto left = server.stop(std::chrono::seconds(options.grace));
-  if (options.log == LogFormat::kJson)
-    server.log("{\"event\":\"stopped\",\"unfinished\":" + std::to_string(left) + "}\n", true);
-  else if (options.log == LogFormat::kText)
-    server.log("zarnex-serve: stopped, " + std::to_string(left) +
-               " requests unfinished\n", true);
+  const auto stopped = [&](std::int64_t left) {
+    if (options.log == LogFormat::kJson)
+      server.log("{\"event\":\"stopped\",\"unfinished\":" + std::to_string(left) + "}\n",
+                 true);
+    else if (options.log == LogFormat::kText)
+      server.log("zarnex-serve: stopped, " + std::to_string(left) + " requests unfinished\n",
+                 true);
+  };
+  // The requests in progress have the grace to finish; work that does not
+  // give up when told (a thread deep in a third-party library) gets two
+  // seconds more, then the process ends without waiting for it.
+  auto stopping = std::async(std::launch::async, [&] {
+    return server.stop(std::chrono::seconds(options.grace));
+  });
+  if (stopping.wait_for(std::chrono::seconds(options.grace + 2)) != std::future_status::ready) {
+    stopped(metrics.in_flight());
+    std::_Exit(0);
+  }
+  stopped(stopping.get());
   return 0;
 }

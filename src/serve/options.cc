@@ -119,17 +119,18 @@ Usage: zarnex-serve [options]
   --threads=N              worker threads, 0 for one per processor (default 0)
   --max_body=SIZE          largest body of a single request (default 1M)
   --max_bulk_body=SIZE     largest body of a bulk or scan request (default 64M)
-  --max_bulk_requests=N    bulk requests served at once, more get 429
-                           (default 0: the number of threads)
+  --max_bulk_requests=N    bulk requests served at once, and scan requests,
+                           more get 429 (default 0: the number of threads)
   --max_connections=N      connections open at once (default 1024)
   --max_per_address=N      connections from one client address, 0 for no
                            limit (default 256)
   --timeout=SECONDS        a connection silent this long is closed (default 10)
   --request_timeout=SECONDS
-                           a body not whole this long after its headers has
-                           its connection closed (default 120)
-  --grace=SECONDS          at SIGTERM or SIGINT, how long requests in progress
-                           may take to finish (default 10)
+                           a request (headers and body) not whole this long
+                           after its connection was ready for it has its
+                           connection closed (default 120)
+  --grace=SECONDS          at SIGTERM, SIGINT or SIGHUP, how long requests in
+                           progress may take to finish (default 10)
   --connection_memory=SIZE memory of a connection for its request line,
                            headers and buffers (default 40k)
   --log=text|json|off      the request log on standard error (default text)

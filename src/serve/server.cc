@@ -6,9 +6,11 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdarg>
@@ -19,6 +21,7 @@
 
 #include "serve/bulk.h"
 #include "serve/json_text.h"
+#include "serve/request_context.h"
 #include "serve/request_log.h"
 
 namespace zarnex::serve {
@@ -61,6 +64,110 @@ std::string header(MHD_Connection* connection, const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
+// The request the calling thread answers, for request_context.h.
+thread_local int current_client = -1;
+thread_local std::stop_token current_shutdown;
+
+std::int64_t steady_now() { return SteadyClock::now().time_since_epoch().count(); }
+
+// The client's address as bytes, the key of the count per address.
+std::string address_key(const sockaddr_storage& peer) {
+  if (peer.ss_family == AF_INET) {
+    const auto& in4 = reinterpret_cast<const sockaddr_in&>(peer).sin_addr;
+    return std::string(reinterpret_cast<const char*>(&in4), sizeof in4);
+  }
+  if (peer.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+    return std::string(reinterpret_cast<const char*>(&in6), sizeof in6);
+  }
+  return std::string();
+}
+
+// A byte allowed in a header's name (a token).
+bool token_byte(unsigned char c) {
+  return std::isalnum(c) != 0 || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+// The request target as it came, before its escapes were undone: a
+// control byte, or an escaped one in the path (%00 anywhere), is refused,
+// as a decoded NUL would cut the path short.
+bool target_acceptable(std::string_view target) {
+  const auto nibble = [](char c) {
+    return c <= '9' ? c - '0' : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+  };
+  const std::size_t query = target.find('?');
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    const auto c = static_cast<unsigned char>(target[i]);
+    if (c < 0x20 || c == 0x7f) return false;
+    if (c != '%' || i + 2 >= target.size() ||
+        std::isxdigit(static_cast<unsigned char>(target[i + 1])) == 0 ||
+        std::isxdigit(static_cast<unsigned char>(target[i + 2])) == 0)
+      continue;
+    const int byte = nibble(target[i + 1]) * 16 + nibble(target[i + 2]);
+    if (byte == 0 || ((byte < 0x20 || byte == 0x7f) && i < query)) return false;
+  }
+  return true;
+}
+
+// What the headers say about the framing of the body, gathered so that
+// every ambiguity can be refused before a byte of the body is read.
+struct Framing {
+  int content_lengths = 0;
+  int transfer_encodings = 0;
+  bool chunked = true;  // every Transfer-Encoding is exactly "chunked"
+  int hosts = 0;
+  bool bad_name = false;
+  bool bad_value = false;
+  bool folded = false;
+};
+
+MHD_Result look_at_header(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto& framing = *static_cast<Framing*>(cls);
+  const std::string_view name = key == nullptr ? "" : key;
+  const std::string_view text = value == nullptr ? "" : value;
+  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+        return token_byte(static_cast<unsigned char>(c));
+      }))
+    framing.bad_name = true;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) framing.bad_value = true;
+  // libmicrohttpd (0.9.75) cuts the head into names and values where it
+  // lies, a value after its name; an obsolete folded line is glued to the
+  // name elsewhere (`Content-Type: application/\r\n json` becomes a header
+  // "Content-Typejson"), so its value no longer follows it.
+  if (!text.empty() && !name.empty() && text.data() <= name.data() + name.size())
+    framing.folded = true;
+  const auto is = [&](std::string_view wanted) {
+    return name.size() == wanted.size() && strncasecmp(key, wanted.data(), wanted.size()) == 0;
+  };
+  if (is(MHD_HTTP_HEADER_CONTENT_LENGTH)) ++framing.content_lengths;
+  if (is(MHD_HTTP_HEADER_HOST)) ++framing.hosts;
+  if (is(MHD_HTTP_HEADER_TRANSFER_ENCODING)) {
+    ++framing.transfer_encodings;
+    framing.chunked = framing.chunked && strcasecmp(text.data(), "chunked") == 0;
+  }
+  return MHD_YES;
+}
+
+// Why the request's head cannot be read one way only (a proxy in front
+// might read it another), or an empty text.
+std::string framing_fault(MHD_Connection* connection, std::string_view version) {
+  Framing framing;
+  MHD_get_connection_values(connection, MHD_HEADER_KIND, look_at_header, &framing);
+  if (framing.bad_name) return "A header's name is not a token (a space before its colon?).";
+  if (framing.bad_value) return "A header's value holds a control character.";
+  if (framing.folded) return "A header is folded over two lines.";
+  if (framing.content_lengths > 1) return "The request has more than one Content-Length.";
+  if (framing.transfer_encodings > 0 && framing.content_lengths > 0)
+    return "The request has both Content-Length and Transfer-Encoding.";
+  if (framing.transfer_encodings > 1 || !framing.chunked)
+    return "The only Transfer-Encoding read here is a single 'chunked'.";
+  if (framing.hosts > 1) return "The request has more than one Host.";
+  if (framing.hosts == 0 && version == MHD_HTTP_VERSION_1_1)
+    return "An HTTP/1.1 request needs a Host header.";
+  return std::string();
+}
+
 MHD_Result add_query_argument(void* cls, MHD_ValueKind, const char* key, const char* value) {
   auto& query = *static_cast<std::vector<std::pair<std::string, std::string>>*>(cls);
   query.emplace_back(key == nullptr ? "" : key, value == nullptr ? "" : value);
@@ -69,11 +176,31 @@ MHD_Result add_query_argument(void* cls, MHD_ValueKind, const char* key, const c
 
 }  // namespace
 
+// A connection as the server counts it. Its descriptor is valid for as
+// long as it is in the server's table (libmicrohttpd closes it only after
+// telling the server).
+struct Server::Connection : std::enable_shared_from_this<Server::Connection> {
+  int fd = -1;
+  std::string address;
+  // Since when (steady clock ticks) the connection waits for a request, or
+  // the rest of one; 0 while a request is being answered.
+  std::atomic<std::int64_t> waiting_since{0};
+  std::atomic<bool> cut{false};  // shut down by the reaper
+  // The target of the current request as it came (for its log line), when
+  // it was refused.
+  bool bad_target = false;
+  std::string raw_target;
+  // Where the target's text ends in libmicrohttpd's buffer; the version
+  // follows it at once unless a NUL cut the target short.
+  const char* target_end = nullptr;
+};
+
 // One request, from its headers to the end of its answer. libmicrohttpd
 // holds it between the calls of the access handler; the completion
 // callback takes it back and destroys it.
 struct Exchange {
   Server* server = nullptr;
+  std::shared_ptr<Server::Connection> connection;  // kept until the request's end
   std::chrono::system_clock::time_point time;
   SteadyClock::time_point start;
   std::string client;
@@ -88,7 +215,7 @@ struct Exchange {
   std::optional<Response> refusal;  // answered once the body has been read
   bool overflow = false;  // the body outgrew the limit; the rest is dropped
   std::size_t dropped = 0;
-  bool bulk_slot = false;
+  std::atomic<int>* slot = nullptr;  // the bulk or scan slot held
   bool answered = false;
   int status = 0;
   std::string error_name;
@@ -104,6 +231,10 @@ struct Server::Callbacks {
   static void completed(void* cls, MHD_Connection* connection, void** req_cls,
                         MHD_RequestTerminationCode code);
   static void log(void* cls, const char* format, va_list arguments);
+  static void* uri_logged(void* cls, const char* uri, MHD_Connection* connection);
+  static void connection_event(void* cls, MHD_Connection* connection, void** socket_context,
+                               MHD_ConnectionNotificationCode code);
+  static Server::Connection* record(MHD_Connection* connection);
   static ssize_t read_stream(void* cls, std::uint64_t position, char* buffer,
                              std::size_t max);
   static void free_stream(void* cls);
@@ -138,6 +269,10 @@ MHD_Result Server::Callbacks::answer(Exchange& exchange, MHD_Connection* connect
     MHD_add_response_header(mhd.get(), name.c_str(), value.c_str());
   if (response.content_type.find("html") == std::string::npos)
     MHD_add_response_header(mhd.get(), "X-Content-Type-Options", "nosniff");
+  // Decoded documents and the metrics are nobody's to keep, and the page
+  // links to nothing that should learn where its visitor came from.
+  MHD_add_response_header(mhd.get(), MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+  MHD_add_response_header(mhd.get(), "Referrer-Policy", "no-referrer");
   if (exchange.server->stopping_.load(std::memory_order_relaxed))
     MHD_add_response_header(mhd.get(), MHD_HTTP_HEADER_CONNECTION, "close");
   const MHD_Result queued =
@@ -151,7 +286,7 @@ MHD_Result Server::Callbacks::answer(Exchange& exchange, MHD_Connection* connect
 }
 
 MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, const char* url,
-                                     const char* method, const char*,
+                                     const char* method, const char* version,
                                      const char* upload_data, std::size_t* upload_data_size,
                                      void** req_cls) {
   Server& server = *static_cast<Server*>(cls);
@@ -162,6 +297,8 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
       // decide is answered before the body is read.
       auto owned = std::make_unique<Exchange>();
       owned->server = &server;
+      if (Server::Connection* found = record(connection))
+        owned->connection = found->shared_from_this();
       owned->time = std::chrono::system_clock::now();
       owned->start = SteadyClock::now();
       owned->client = client_address(connection);
@@ -175,6 +312,32 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
       exchange = owned.release();  // taken back in completed()
       *req_cls = exchange;
       server.metrics_.started();
+
+      // A head that could be read two ways is refused before its body, and
+      // the connection closed after the answer: what follows the head is
+      // never read as a request.
+      Server::Connection* record = exchange->connection.get();
+      std::string fault;
+      // libmicrohttpd cuts the request line where it lies: the version's
+      // text starts right after the target's, unless a NUL ended the
+      // target early.
+      if (record != nullptr && !record->bad_target && version != nullptr && *version != 0 &&
+          version != record->target_end + 1) {
+        record->bad_target = true;
+        record->raw_target = exchange->path;
+      }
+      if (record != nullptr && record->bad_target) {
+        exchange->path = std::move(record->raw_target);
+        fault = "The request target holds a control character.";
+      } else {
+        fault = framing_fault(connection, version);
+      }
+      if (!fault.empty()) {
+        if (record != nullptr) record->waiting_since.store(0, std::memory_order_relaxed);
+        Response refused = Service::problem(400, "BAD_REQUEST", fault);
+        refused.headers.emplace_back(MHD_HTTP_HEADER_CONNECTION, "close");
+        return answer(*exchange, connection, std::move(refused));
+      }
 
       std::optional<std::size_t> length;
       const std::string length_text = header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
@@ -191,21 +354,29 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
         // connection closes after it. Other refusals wait for the end of
         // the (dropped) body, so that the connection can serve the next
         // request.
-        if (refusal->status == 413) return answer(*exchange, connection, std::move(*refusal));
+        if (refusal->status == 413) {
+          if (record != nullptr) record->waiting_since.store(0, std::memory_order_relaxed);
+          return answer(*exchange, connection, std::move(*refusal));
+        }
         exchange->refusal = std::move(refusal);
         return MHD_YES;
       }
-      if (exchange->endpoint == Endpoint::kBulkEncode ||
+      // Bulk and scan bodies may take --max_bulk_body each: at most
+      // --max_bulk_requests of each kind are held at once.
+      const bool scan = exchange->endpoint == Endpoint::kScan;
+      if (scan || exchange->endpoint == Endpoint::kBulkEncode ||
           exchange->endpoint == Endpoint::kBulkDecode) {
-        if (!server.try_bulk_slot()) {
+        std::atomic<int>& slots = scan ? server.scan_active_ : server.bulk_active_;
+        if (!server.try_slot(slots)) {
+          if (record != nullptr) record->waiting_since.store(0, std::memory_order_relaxed);
           Response busy = Service::problem(
               429, "TOO_MANY_REQUESTS",
-              "Every bulk slot is taken (" + std::to_string(server.max_bulk_) +
-                  " at once); try again shortly.");
+              std::string(scan ? "Every scan slot" : "Every bulk slot") + " is taken (" +
+                  std::to_string(server.max_bulk_) + " at once); try again shortly.");
           busy.headers.emplace_back("Retry-After", "1");
           return answer(*exchange, connection, std::move(busy));
         }
-        exchange->bulk_slot = true;
+        exchange->slot = &slots;
       }
       // Room for the announced body, but not more than a block ahead of
       // what has come: a client that announces a large body and sends
@@ -219,16 +390,6 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
       const std::size_t size = *upload_data_size;
       *upload_data_size = 0;
       if (exchange->answered) return MHD_YES;
-      // A body that trickles in, each part just within the silence
-      // allowed, is cut off once it has taken too long as a whole. No
-      // answer can be sent while a body is still coming, so the
-      // connection is closed.
-      if (SteadyClock::now() - exchange->start >
-          std::chrono::seconds(server.options_.request_timeout)) {
-        exchange->body = std::string();
-        exchange->error_name = "REQUEST_TIMEOUT";
-        return MHD_NO;
-      }
       if (exchange->refusal || exchange->overflow ||
           exchange->body.size() + size > exchange->limit) {
         // The body of a refused request, or one without a length that
@@ -248,6 +409,8 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
 
     // The whole request has arrived.
     if (exchange->answered) return MHD_YES;
+    if (exchange->connection != nullptr)
+      exchange->connection->waiting_since.store(0, std::memory_order_relaxed);
     if (exchange->refusal) return answer(*exchange, connection, std::move(*exchange->refusal));
     if (exchange->overflow)
       return answer(*exchange, connection,
@@ -257,7 +420,25 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
                                          " bytes this endpoint takes."));
     Request request{exchange->method, exchange->path, exchange->content_type,
                     exchange->accept, std::move(exchange->query), std::move(exchange->body)};
-    return answer(*exchange, connection, server.service_.handle(std::move(request)));
+    struct Context {
+      Context(int fd, std::stop_token stop) {
+        current_client = fd;
+        current_shutdown = std::move(stop);
+      }
+      ~Context() {
+        current_client = -1;
+        current_shutdown = std::stop_token();
+      }
+    } context(exchange->connection != nullptr ? exchange->connection->fd : -1,
+              server.shutdown_.get_token());
+    Response response = server.service_.handle(std::move(request));
+    // A scan's body is gone once its answer is made, and its slot free
+    // again; a bulk body lives on in the answer's stream to its end.
+    if (exchange->slot == &server.scan_active_) {
+      exchange->slot->fetch_sub(1, std::memory_order_relaxed);
+      exchange->slot = nullptr;
+    }
+    return answer(*exchange, connection, std::move(response));
   } catch (const std::bad_alloc&) {
     if (exchange == nullptr || exchange->answered) return MHD_NO;
     exchange->body = std::string();
@@ -272,7 +453,13 @@ void Server::Callbacks::completed(void* cls, MHD_Connection*, void** req_cls,
   std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(*req_cls));
   *req_cls = nullptr;
   if (!exchange) return;
-  if (exchange->bulk_slot) server.release_bulk_slot();
+  if (exchange->slot != nullptr) exchange->slot->fetch_sub(1, std::memory_order_relaxed);
+  if (Server::Connection* record = exchange->connection.get()) {
+    if (record->cut.load(std::memory_order_relaxed) && !exchange->answered)
+      exchange->error_name = "REQUEST_TIMEOUT";
+    // The connection waits for its next request from now.
+    record->waiting_since.store(steady_now(), std::memory_order_relaxed);
+  }
   const double seconds =
       std::chrono::duration<double>(SteadyClock::now() - exchange->start).count();
   if (exchange->streamed) exchange->bytes = *exchange->streamed;
@@ -315,16 +502,54 @@ void Server::Callbacks::free_stream(void* cls) {
   std::unique_ptr<StreamBody> body(static_cast<StreamBody*>(cls));
 }
 
-void Server::Callbacks::log(void* cls, const char* format, va_list arguments) {
+Server::Connection* Server::Callbacks::record(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info == nullptr ? nullptr : static_cast<Server::Connection*>(info->socket_context);
+}
+
+// Sees the request target before its escapes are undone; the verdict
+// waits in the connection's record for the access handler.
+void* Server::Callbacks::uri_logged(void*, const char* uri, MHD_Connection* connection) {
+  if (Server::Connection* record = Callbacks::record(connection)) {
+    const std::string_view target = uri == nullptr ? "" : uri;
+    record->bad_target = !target_acceptable(target);
+    record->raw_target = record->bad_target ? std::string(target) : std::string();
+    record->target_end = target.data() + target.size();
+  }
+  return nullptr;
+}
+
+void Server::Callbacks::connection_event(void* cls, MHD_Connection* connection,
+                                         void** socket_context,
+                                         MHD_ConnectionNotificationCode code) {
   Server& server = *static_cast<Server*>(cls);
-  if (server.options_.log == LogFormat::kOff) return;
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (info == nullptr) return;
+    std::lock_guard<std::mutex> lock(server.connections_mutex_);
+    const auto found = server.connections_.find(info->connect_fd);
+    if (found != server.connections_.end()) *socket_context = found->second.get();
+  } else if (*socket_context != nullptr) {
+    auto* record = static_cast<Server::Connection*>(*socket_context);
+    server.forget(record->fd, record);
+    *socket_context = nullptr;
+  }
+}
+
+void Server::Callbacks::log(void* cls, const char* format, va_list arguments) {
   char text[512];
   std::vsnprintf(text, sizeof text, format, arguments);
-  std::string_view message(text);
+  static_cast<Server*>(cls)->log_message(text);
+}
+
+void Server::log_message(std::string_view message) {
+  if (options_.log == LogFormat::kOff) return;
   while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
     message.remove_suffix(1);
   std::string line;
-  if (server.options_.log == LogFormat::kJson) {
+  if (options_.log == LogFormat::kJson) {
     line = "{\"event\":\"server\",\"message\":";
     append_json_string(line, message);
     line.append("}\n");
@@ -332,7 +557,7 @@ void Server::Callbacks::log(void* cls, const char* format, va_list arguments) {
     line = "zarnex-serve: ";
     line.append(escaped_text(message)).push_back('\n');
   }
-  server.log(line);
+  log(line);
 }
 
 void Server::DaemonStop::operator()(MHD_Daemon* daemon) const { MHD_stop_daemon(daemon); }
@@ -347,7 +572,14 @@ Server::Server(const ServeOptions& options, const Service& service, Metrics& met
 
 Server::~Server() {
   stop_accepting();
+  shutdown_.request_stop();
   daemon_.reset();  // its last callbacks still log
+  {
+    std::lock_guard<std::mutex> lock(reaper_mutex_);
+    reaper_closing_ = true;
+  }
+  reaper_wake_.notify_one();
+  if (reaper_thread_.joinable()) reaper_thread_.join();
   {
     std::lock_guard<std::mutex> lock(log_mutex_);
     log_closing_ = true;
@@ -357,9 +589,9 @@ Server::~Server() {
   write_log();
 }
 
-bool Server::try_bulk_slot() {
-  if (bulk_active_.fetch_add(1, std::memory_order_relaxed) < max_bulk_) return true;
-  bulk_active_.fetch_sub(1, std::memory_order_relaxed);
+bool Server::try_slot(std::atomic<int>& active) {
+  if (active.fetch_add(1, std::memory_order_relaxed) < max_bulk_) return true;
+  active.fetch_sub(1, std::memory_order_relaxed);
   return false;
 }
 
@@ -444,9 +676,69 @@ bool Server::listen_socket(std::string& error) {
   return true;
 }
 
+// Counts a new connection in, or says it is one too many (for the server
+// or for its client's address).
+bool Server::admit(int client, const sockaddr_storage& peer, socklen_t) {
+  auto connection = std::make_shared<Connection>();
+  connection->fd = client;
+  connection->address = address_key(peer);
+  connection->waiting_since.store(steady_now(), std::memory_order_relaxed);
+  const char* refused = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(connections_mutex_);
+    int& from_address = per_address_[connection->address];
+    if (connections_.size() >= static_cast<std::size_t>(options_.max_connections))
+      refused = "Server reached connection limit. Closing inbound connection.";
+    else if (options_.max_per_address > 0 && from_address >= options_.max_per_address)
+      refused = "Client address reached its connection limit. Closing inbound connection.";
+    if (refused == nullptr) {
+      ++from_address;
+      connections_[client] = std::move(connection);
+    } else if (from_address == 0) {
+      per_address_.erase(connection->address);
+    }
+  }
+  if (refused != nullptr) log_message(refused);
+  return refused == nullptr;
+}
+
+void Server::forget(int client, const Connection* record) {
+  std::lock_guard<std::mutex> lock(connections_mutex_);
+  const auto found = connections_.find(client);
+  if (found == connections_.end() || (record != nullptr && found->second.get() != record)) return;
+  const auto count = per_address_.find(found->second->address);
+  if (count != per_address_.end() && --count->second <= 0) per_address_.erase(count);
+  connections_.erase(found);
+}
+
+// Shuts down the socket of every connection whose request (headers and
+// body) has not come whole within --request_timeout of the connection's
+// being ready for it; libmicrohttpd then closes the connection. Its own
+// timeout starts again with every byte, so a byte now and then would hold
+// a connection for ever.
+void Server::reap_slow_requests() {
+  const auto limit = std::chrono::duration_cast<SteadyClock::duration>(
+                         std::chrono::seconds(options_.request_timeout))
+                         .count();
+  const auto period = std::chrono::milliseconds(
+      std::clamp<std::int64_t>(options_.request_timeout * 1000 / 8, 50, 1000));
+  std::unique_lock<std::mutex> wait_lock(reaper_mutex_);
+  while (!reaper_wake_.wait_for(wait_lock, period, [this] { return reaper_closing_; })) {
+    const std::int64_t now = steady_now();
+    std::lock_guard<std::mutex> lock(connections_mutex_);
+    for (const auto& [fd, connection] : connections_) {
+      const std::int64_t since = connection->waiting_since.load(std::memory_order_relaxed);
+      if (since == 0 || now - since <= limit || connection->cut.load(std::memory_order_relaxed))
+        continue;
+      connection->cut.store(true, std::memory_order_relaxed);
+      ::shutdown(fd, SHUT_RDWR);
+    }
+  }
+}
+
 // Takes every waiting connection at once and gives it to libmicrohttpd,
-// which spreads the connections over its threads and applies the limits on
-// connections (refused ones are closed at once).
+// which spreads the connections over its threads. The limits on
+// connections are applied here: refused ones are closed at once.
 void Server::accept_connections() {
   pollfd waits[2] = {{listener_.get(), POLLIN, 0}, {accept_wake_.get(), POLLIN, 0}};
   for (;;) {
@@ -467,10 +759,15 @@ void Server::accept_connections() {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         break;
       }
+      if (!admit(client, peer, size)) {
+        ::close(client);
+        continue;
+      }
       // The socket is libmicrohttpd's from here on, closed by it even
       // when it cannot take the connection.
-      MHD_add_connection(daemon_.get(), client, reinterpret_cast<const sockaddr*>(&peer),
-                         size);
+      if (MHD_add_connection(daemon_.get(), client, reinterpret_cast<const sockaddr*>(&peer),
+                             size) != MHD_YES)
+        forget(client);
     }
   }
 }
@@ -502,19 +799,30 @@ bool Server::start(std::string& error) {
                          MHD_USE_NO_LISTEN_SOCKET;
   using LoggerFunction = void (*)(void*, const char*, va_list);
   using CompletedFunction = void (*)(void*, MHD_Connection*, void**, MHD_RequestTerminationCode);
+  using NotifyFunction = void (*)(void*, MHD_Connection*, void**, MHD_ConnectionNotificationCode);
+  using UriFunction = void* (*)(void*, const char*, MHD_Connection*);
+  // libmicrohttpd's own limits are set far above the server's, which it
+  // applies before handing a connection over: each worker thread's share
+  // of the limit is more than all the connections the server lets in.
+  const std::int64_t room = static_cast<std::int64_t>(options_.max_connections) + 1024;
   const auto number = [](auto n) { return static_cast<std::intptr_t>(n); };
   // The logger comes first, so that it takes the messages about the other
   // options too.
   std::vector<MHD_OptionItem> items = {
       {MHD_OPTION_EXTERNAL_LOGGER,
        reinterpret_cast<std::intptr_t>(static_cast<LoggerFunction>(&Callbacks::log)), this},
-      {MHD_OPTION_CONNECTION_LIMIT, number(options_.max_connections), nullptr},
-      {MHD_OPTION_PER_IP_CONNECTION_LIMIT, number(options_.max_per_address), nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, number(room * threads_), nullptr},
+      {MHD_OPTION_PER_IP_CONNECTION_LIMIT, 0, nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, number(options_.timeout), nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, number(options_.connection_memory), nullptr},
       {MHD_OPTION_NOTIFY_COMPLETED,
        reinterpret_cast<std::intptr_t>(static_cast<CompletedFunction>(&Callbacks::completed)),
        this},
+      {MHD_OPTION_NOTIFY_CONNECTION,
+       reinterpret_cast<std::intptr_t>(static_cast<NotifyFunction>(&Callbacks::connection_event)),
+       this},
+      {MHD_OPTION_URI_LOG_CALLBACK,
+       reinterpret_cast<std::intptr_t>(static_cast<UriFunction>(&Callbacks::uri_logged)), this},
   };
   // One thread is the daemon's own; a pool needs two or more.
   if (threads_ > 1) items.push_back({MHD_OPTION_THREAD_POOL_SIZE, number(threads_), nullptr});
@@ -527,6 +835,7 @@ bool Server::start(std::string& error) {
     stop_accepting();
     return false;
   }
+  reaper_thread_ = std::thread([this] { reap_slow_requests(); });
   accept_thread_ = std::thread([this] { accept_connections(); });
   return true;
 }
@@ -539,8 +848,18 @@ std::int64_t Server::stop(std::chrono::milliseconds grace) {
   while (metrics_.in_flight() > 0 && SteadyClock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::int64_t left = metrics_.in_flight();
+  // Work still running is told to give up, so that the threads can end.
+  shutdown_.request_stop();
   daemon_.reset();
   return left;
 }
+
+bool client_gone() {
+  if (current_client < 0) return false;
+  pollfd wait{current_client, POLLRDHUP, 0};
+  return ::poll(&wait, 1, 0) > 0 && (wait.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+std::stop_token shutdown_token() { return current_shutdown; }
 
 }  // namespace zarnex::serve

@@ -1,14 +1,18 @@
 #ifndef ZARNEX_SERVE_SERVER_H_
 #define ZARNEX_SERVE_SERVER_H_
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "serve/descriptor.h"
 #include "serve/metrics.h"
@@ -20,8 +24,10 @@ struct MHD_Daemon;
 namespace zarnex::serve {
 
 /// The HTTP server around a Service: libmicrohttpd's worker threads, each
-/// polling its own connections, its limits, the request log and the
-/// graceful stop. Destroying a started server stops it at once.
+/// polling its own connections, the limits on connections (counted here,
+/// never left to libmicrohttpd), the deadline of a whole request, the
+/// checks of the request's framing, the request log and the graceful stop.
+/// Destroying a started server stops it at once.
 class Server {
  public:
   Server(const ServeOptions& options, const Service& service, Metrics& metrics);
@@ -51,19 +57,25 @@ class Server {
 
   // The callbacks of libmicrohttpd reach the server through these.
   struct Callbacks;
+  // A connection as the server counts it, from its accept to its close.
+  struct Connection;
 
  private:
   struct DaemonStop {
     void operator()(MHD_Daemon* daemon) const;
   };
 
-  bool try_bulk_slot();
+  void log_message(std::string_view message);
+  bool try_slot(std::atomic<int>& active);
   bool listen_socket(std::string& error);
+  bool admit(int client, const sockaddr_storage& peer, socklen_t size);
+  // Counts a connection out; with @a record, only if it is still that one.
+  void forget(int client, const Connection* record = nullptr);
+  void reap_slow_requests();
   void accept_connections();
   void stop_accepting();
   void write_log();
   void log_writer();
-  void release_bulk_slot() { bulk_active_.fetch_sub(1, std::memory_order_relaxed); }
 
   ServeOptions options_;
   const Service& service_;
@@ -72,6 +84,7 @@ class Server {
   int port_ = 0;
   int max_bulk_ = 1;
   std::atomic<int> bulk_active_{0};
+  std::atomic<int> scan_active_{0};
   std::atomic<bool> stopping_{false};
   // The lines not yet written, and the thread that writes them.
   std::mutex log_mutex_;
@@ -87,6 +100,20 @@ class Server {
   Descriptor listener_;
   Descriptor accept_wake_;  // an eventfd that stops the accepting thread
   std::thread accept_thread_;
+  // The open connections by descriptor, and how many each client address
+  // holds. A connection stays here until libmicrohttpd has closed it, so
+  // the counts never let it reach its own limits (0.9.75 deadlocks a
+  // worker thread that refuses a connection handed to it).
+  std::mutex connections_mutex_;
+  std::unordered_map<int, std::shared_ptr<Connection>> connections_;
+  std::unordered_map<std::string, int> per_address_;
+  // Cuts off a request not whole within --request_timeout of its
+  // connection's being ready for it, headers included.
+  std::mutex reaper_mutex_;
+  std::condition_variable reaper_wake_;
+  bool reaper_closing_ = false;
+  std::thread reaper_thread_;
+  std::stop_source shutdown_;
   std::unique_ptr<MHD_Daemon, DaemonStop> daemon_;
 };
 

@@ -20,8 +20,9 @@ struct Route {
   bool post;  // POST; otherwise GET (and HEAD)
 };
 
-constexpr std::array<Route, 11> kRoutes = {{
+constexpr std::array<Route, 12> kRoutes = {{
     {"/", Endpoint::kPage, false},
+    {"/page.js", Endpoint::kPage, false},  // the page's script
     {"/v1/encode", Endpoint::kEncode, true},
     {"/v1/decode", Endpoint::kDecode, true},
     {"/v1/qr", Endpoint::kQr, true},
@@ -321,10 +322,15 @@ std::optional<Response> Service::refuse(const Request& request,
                                         std::optional<std::size_t> content_length) const {
   const Endpoint endpoint = Service::endpoint(request.path);
   const Route* route = find_route(endpoint);
-  if (route == nullptr)
-    return http_problem(404, "NOT_FOUND", request.path,
-                        "No such resource: " + escaped_text(request.path) +
-                            " (GET /v1/openapi.json lists the endpoints).");
+  if (route == nullptr) {
+    // The path is echoed once, and no more of it than a path of this
+    // service takes: a long URL does not make a longer answer.
+    constexpr std::size_t kShown = 64;
+    std::string shown(request.path.substr(0, kShown));
+    if (request.path.size() > kShown) shown.append("...");
+    return http_problem(404, "NOT_FOUND", shown,
+                        "No such resource (GET /v1/openapi.json lists the endpoints).");
+  }
   const bool allowed = route->post ? request.method == "POST"
                                    : request.method == "GET" || request.method == "HEAD";
   if (!allowed) {
@@ -383,11 +389,14 @@ Response Service::answer(Endpoint endpoint, Request& request) const {
 
   switch (endpoint) {
     case Endpoint::kPage: {
+      if (request.path != "/")
+        return ok("text/javascript; charset=utf-8", std::string(page_js()));
       Response response = ok("text/html; charset=utf-8", std::string(page_html()));
-      // The page brings everything it uses; nothing else may run in it.
+      // The page brings everything it uses; nothing else may run in it,
+      // and its only script is its own file.
       response.headers.emplace_back(
           "Content-Security-Policy",
-          "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+          "default-src 'none'; script-src 'self'; style-src 'unsafe-inline'; "
           "img-src blob: data:; connect-src 'self'; form-action 'none'; "
           "frame-ancestors 'none'; base-uri 'none'");
       response.headers.emplace_back("X-Content-Type-Options", "nosniff");
