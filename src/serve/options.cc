@@ -35,6 +35,31 @@ bool parse_size(std::string_view text, std::size_t& out) {
   return true;
 }
 
+// The options of the scanning workers (serve/worker_pool.h): true when
+// @a name is one of them, with @a ok whether its value was read.
+bool parse_worker_option(std::string_view name, std::string_view value, WorkerLimits& workers,
+                         bool& ok, std::string& expected) {
+  if (name == "--scan_workers") {
+    ok = parse_number(value, 1, 256, workers.workers);
+    expected = "a number of workers from 1 to 256";
+  } else if (name == "--scan_queue") {
+    ok = parse_number(value, 0, 65536, workers.queue);
+    expected = "a number from 0 to 65536";
+  } else if (name == "--scan_memory") {
+    ok = parse_size(value, workers.memory) && workers.memory >= (std::size_t{256} << 20);
+    expected = "a size of at least 256M";
+  } else if (name == "--scan_cpu") {
+    ok = parse_number(value, 1, 3600, workers.cpu_seconds);
+    expected = "seconds from 1 to 3600";
+  } else if (name == "--scan_timeout") {
+    ok = parse_number(value, 1, 3600, workers.wall_seconds);
+    expected = "seconds from 1 to 3600";
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ServeOptions parse_serve_options(const std::vector<std::string>& args, std::string& error) {
@@ -95,6 +120,7 @@ ServeOptions parse_serve_options(const std::vector<std::string>& args, std::stri
       else if (value == "off") options.log = LogFormat::kOff;
       else ok = false;
       expected = "text, json or off";
+    } else if (parse_worker_option(name, value, options.limits.workers, ok, expected)) {
     } else {
       error = "zarnex-serve: unknown option '" + arg + "' (zarnex-serve --help lists them)";
       return options;
@@ -133,6 +159,18 @@ Usage: zarnex-serve [options]
   --connection_memory=SIZE memory of a connection for its request line,
                            headers and buffers (default 40k)
   --log=text|json|off      the request log on standard error (default text)
+
+Scanning runs in worker processes, each under its limits; a file that
+makes its worker outgrow one is answered 422, and the worker replaced:
+  --scan_workers=N         scans run at once, one worker process each
+                           (default 2)
+  --scan_queue=N           scans waiting for a worker, more get 429
+                           (default 16)
+  --scan_memory=SIZE       address space of a worker (default 1G)
+  --scan_cpu=SECONDS       processor time of one scan (default 20)
+  --scan_timeout=SECONDS   time of one scan, and longest wait for a worker
+                           (default 30)
+
   --help, --version
 
 Endpoints (GET /v1/openapi.json describes them in full):

@@ -94,6 +94,7 @@ struct Exchange {
   std::string error_name;
   std::size_t bytes = 0;
   std::shared_ptr<std::size_t> streamed;  // the bytes of a streamed answer
+  std::shared_ptr<PendingAnswer> pending;  // a worker's answer, awaited suspended
 };
 
 struct Server::Callbacks {
@@ -247,6 +248,15 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
     }
 
     // The whole request has arrived.
+    if (exchange->pending) {
+      // Resumed: the worker's answer is in (status 0: the client has gone).
+      Response response = std::exchange(exchange->pending, nullptr)->take();
+      if (response.status == 0) {
+        exchange->error_name = std::move(response.error_name);
+        return MHD_NO;
+      }
+      return answer(*exchange, connection, std::move(response));
+    }
     if (exchange->answered) return MHD_YES;
     if (exchange->refusal) return answer(*exchange, connection, std::move(*exchange->refusal));
     if (exchange->overflow)
@@ -257,7 +267,19 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
                                          " bytes this endpoint takes."));
     Request request{exchange->method, exchange->path, exchange->content_type,
                     exchange->accept, std::move(exchange->query), std::move(exchange->body)};
-    return answer(*exchange, connection, server.service_.handle(std::move(request)));
+    const MHD_ConnectionInfo* socket =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (socket != nullptr) request.connection = socket->connect_fd;
+    Response response = server.service_.handle(std::move(request));
+    if (response.pending) {
+      // A worker makes the answer: the connection waits, suspended, and
+      // this thread serves the others.
+      exchange->pending = std::move(response.pending);
+      MHD_suspend_connection(connection);
+      exchange->pending->on_ready([connection] { MHD_resume_connection(connection); });
+      return MHD_YES;
+    }
+    return answer(*exchange, connection, std::move(response));
   } catch (const std::bad_alloc&) {
     if (exchange == nullptr || exchange->answered) return MHD_NO;
     exchange->body = std::string();
@@ -347,6 +369,8 @@ Server::Server(const ServeOptions& options, const Service& service, Metrics& met
 
 Server::~Server() {
   stop_accepting();
+  // No worker resumes a connection of a stopped daemon.
+  service_.stop_work();
   daemon_.reset();  // its last callbacks still log
   {
     std::lock_guard<std::mutex> lock(log_mutex_);
@@ -499,7 +523,7 @@ bool Server::start(std::string& error) {
   // second and timeouts at 256 connections, bench/serve_load.sh), where
   // poll() serves tens of thousands.
   const unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG |
-                         MHD_USE_NO_LISTEN_SOCKET;
+                         MHD_USE_NO_LISTEN_SOCKET | MHD_ALLOW_SUSPEND_RESUME;
   using LoggerFunction = void (*)(void*, const char*, va_list);
   using CompletedFunction = void (*)(void*, MHD_Connection*, void**, MHD_RequestTerminationCode);
   const auto number = [](auto n) { return static_cast<std::intptr_t>(n); };
@@ -539,6 +563,8 @@ std::int64_t Server::stop(std::chrono::milliseconds grace) {
   while (metrics_.in_flight() > 0 && SteadyClock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::int64_t left = metrics_.in_flight();
+  // Scans still running are stopped: their workers are killed.
+  service_.stop_work();
   daemon_.reset();
   return left;
 }
