@@ -141,7 +141,7 @@ int run_worker(std::string_view argument) {
     std::memcpy(&size, header + sizeof kind, sizeof size);
     try {
       std::string input(size, '\0');
-      if (!read_all(fd, input.data(), input.size())) break;
+      if (!read_all(fd, input.data(), input.size()) || !write_all(fd, "A", 1)) break;
       const std::string answer = run_job(static_cast<JobKind>(kind), input);
       const std::uint64_t answer_size = answer.size();
       if (!write_all(fd, reinterpret_cast<const char*>(&answer_size), sizeof answer_size) ||

@@ -28,6 +28,9 @@ namespace {
 
 // The largest answer a worker may give: more is a worker gone wrong.
 constexpr std::uint64_t kMaxAnswer = std::uint64_t{1} << 30;
+// A job whose worker dies before it has the whole input waits for another
+// worker at most this many times.
+constexpr int kRetries = 2;
 // A worker that dies before it is ready is started again this much later.
 constexpr auto kRestartDelay = std::chrono::seconds(1);
 
@@ -85,7 +88,8 @@ void limit_processor_time(pid_t pid, int seconds) {
 struct WorkerPool::Worker {
   pid_t pid = 0;  // 0: not running
   Descriptor socket;
-  bool ready = false;
+  bool ready = false;     // it has written 'R'
+  bool accepted = false;  // it has written 'A' for its job's input
   std::shared_ptr<Job> job;
   char header[12] = {};
   std::size_t sent = 0;  // of header and input
@@ -235,23 +239,31 @@ void WorkerPool::read_answer(Worker& worker) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n <= 0) {
-      // The worker has died: whatever killed it is the job's fault.
+      // The worker has died. Once it had the whole input, whatever killed
+      // it is the job's fault; before, the job waits for the next worker
+      // (a worker killed from outside while idle).
       int status = 0;
       while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
       }
       worker.pid = 0;
-      const std::string reason = death_reason(status, limits_);
-      kill_worker(worker, JobEnd::kOverrun, reason);
+      if (worker.job && !worker.accepted && worker.job->retries_++ < kRetries) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_front(std::exchange(worker.job, nullptr));
+      }
+      kill_worker(worker, JobEnd::kOverrun, death_reason(status, limits_));
       return;
     }
     std::size_t at = 0;
     const auto size = static_cast<std::size_t>(n);
-    if (!worker.ready) {
-      if (buffer[0] != 'R') return kill_worker(worker, JobEnd::kOverrun, "broke the worker's answer");
-      worker.ready = true;
-      at = 1;
-    }
     while (at < size) {
+      // The one-byte signals first: ready, then the job's input read.
+      if (!worker.ready || (worker.job && !worker.accepted)) {
+        const char expected = worker.ready ? 'A' : 'R';
+        if (buffer[at++] != expected)
+          return kill_worker(worker, JobEnd::kOverrun, "broke the worker's answer");
+        (worker.ready ? worker.accepted : worker.ready) = true;
+        continue;
+      }
       if (!worker.job) return kill_worker(worker, JobEnd::kOverrun, "broke the worker's answer");
       if (worker.size_read < sizeof worker.size_bytes) {
         const std::size_t take = std::min(sizeof worker.size_bytes - worker.size_read, size - at);
@@ -309,6 +321,7 @@ void WorkerPool::run() {
         std::memcpy(worker->header, &kind, sizeof kind);
         std::memcpy(worker->header + sizeof kind, &size, sizeof size);
         worker->sent = 0;
+        worker->accepted = false;
         job.deadline_ = now + std::chrono::seconds(limits_.wall_seconds);
         limit_processor_time(worker->pid, limits_.cpu_seconds);
       }

@@ -60,6 +60,7 @@ class Job {
   JobKind kind_ = JobKind::kScan;
   std::string input_;
   int watch_ = -1;
+  int retries_ = 0;
   std::atomic<int>* active_ = nullptr;  // the pool's count of jobs not ended
   std::chrono::steady_clock::time_point deadline_;
   mutable std::mutex mutex_;
@@ -79,9 +80,11 @@ class Job {
 ///
 /// A request and an answer travel over a socket pair, framed as
 ///   request: kind (4 bytes), length (8 bytes), the bytes
-///   answer:  length (8 bytes), the bytes
+///   answer:  'A' once the request is read whole, then length (8 bytes),
+///            the bytes
 /// in the machine's byte order; a worker writes one byte 'R' once it is
-/// ready (its limits and filter in place).
+/// ready (its limits and filter in place). A worker that dies before its
+/// 'A' was not killed by the job's input, which goes to another worker.
 class WorkerPool {
  public:
   /// @a command starts a worker (the program and its arguments).
