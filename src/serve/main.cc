@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   raise_descriptor_limit();
 
   Metrics metrics;
-  const Service service(options.limits, metrics);
+  const Service service(options.limits, metrics, options.workers);
   Server server(options, service, metrics);
   if (!server.start(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());

@@ -120,7 +120,7 @@ ServeOptions parse_serve_options(const std::vector<std::string>& args, std::stri
       else if (value == "off") options.log = LogFormat::kOff;
       else ok = false;
       expected = "text, json or off";
-    } else if (parse_worker_option(name, value, options.limits.workers, ok, expected)) {
+    } else if (parse_worker_option(name, value, options.workers, ok, expected)) {
     } else {
       error = "zarnex-serve: unknown option '" + arg + "' (zarnex-serve --help lists them)";
       return options;

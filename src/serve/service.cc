@@ -405,11 +405,12 @@ std::string scan_job(std::string_view input) {
 
 Response PendingAnswer::take() { return make_(*job_); }
 
-Service::Service(Limits limits, Metrics& metrics)
-    : limits_(std::move(limits)),
+Service::Service(Limits limits, Metrics& metrics, WorkerLimits workers,
+                 std::string worker_program)
+    : limits_(limits),
       metrics_(metrics),
-      pool_(std::make_unique<WorkerPool>(limits_.workers,
-                                         std::vector<std::string>{limits_.worker_program})) {}
+      pool_(std::make_unique<WorkerPool>(workers,
+                                         std::vector<std::string>{std::move(worker_program)})) {}
 
 Endpoint Service::endpoint(std::string_view path) {
   for (const Route& route : kRoutes)

@@ -73,10 +73,6 @@ class PendingAnswer {
 struct Limits {
   std::size_t max_body = std::size_t{1} << 20;
   std::size_t max_bulk_body = std::size_t{64} << 20;
-  /// The pool that scans, and the program its workers run (the service's
-  /// own, which becomes a worker with serve/worker.h's argument).
-  WorkerLimits workers;
-  std::string worker_program = "/proc/self/exe";
 };
 
 /// The endpoints of the service: each request is answered from its
@@ -84,7 +80,11 @@ struct Limits {
 /// request to the next but the metrics.
 class Service {
  public:
-  Service(Limits limits, Metrics& metrics);
+  /// Scans run in a pool of @a workers, processes of @a worker_program
+  /// (the service's own, which becomes a worker with serve/worker.h's
+  /// argument), started with the first scan.
+  Service(Limits limits, Metrics& metrics, WorkerLimits workers = {},
+          std::string worker_program = "/proc/self/exe");
 
   /// The endpoint a path names (Endpoint::kOther for none).
   static Endpoint endpoint(std::string_view path);

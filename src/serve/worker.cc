@@ -55,6 +55,12 @@ constexpr int kKilled[] = {
     SCMP_SYS(setns), SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_send_signal),
 };
 
+// A condition on argument @a index of a call (libseccomp's SCMP_A0... are
+// compound literals, which C++ does not have).
+scmp_arg_cmp argument(unsigned index, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0) {
+  return scmp_arg_cmp{index, op, a, b};
+}
+
 bool install_filter() {
   std::unique_ptr<void, FilterFree> filter(seccomp_init(SCMP_ACT_ERRNO(EPERM)));
   if (!filter) return false;
@@ -64,20 +70,20 @@ bool install_filter() {
   for (int call : kKilled) ok = ok && seccomp_rule_add(f, SCMP_ACT_KILL_PROCESS, call, 0) == 0;
   // Files are opened for reading only (fonts, the sanitizers' reads of /proc).
   ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
-                              SCMP_A2(SCMP_CMP_MASKED_EQ, O_ACCMODE, O_RDONLY)) == 0;
+                              argument(2, SCMP_CMP_MASKED_EQ, O_ACCMODE, O_RDONLY)) == 0;
   ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(open), 1,
-                              SCMP_A1(SCMP_CMP_MASKED_EQ, O_ACCMODE, O_RDONLY)) == 0;
+                              argument(1, SCMP_CMP_MASKED_EQ, O_ACCMODE, O_RDONLY)) == 0;
   // Threads, not processes: clone3 hides its flags from the filter, so the
   // C library is told it is missing and falls back on clone.
   ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
-                              SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0;
+                              argument(0, SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0;
   ok = ok && seccomp_rule_add(f, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
   // Signals only to itself (abort()), limits only read.
   const auto self = static_cast<scmp_datum_t>(::getpid());
   ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
-                              SCMP_A0(SCMP_CMP_EQ, self)) == 0;
+                              argument(0, SCMP_CMP_EQ, self)) == 0;
   ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1,
-                              SCMP_A2(SCMP_CMP_EQ, 0)) == 0;
+                              argument(2, SCMP_CMP_EQ, 0)) == 0;
   ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(getrlimit), 0) == 0;
   return ok && seccomp_load(f) == 0;
 }

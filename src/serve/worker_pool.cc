@@ -46,7 +46,8 @@ std::vector<std::string> worker_environment(std::size_t memory) {
       environment.emplace_back(*entry);
   }
   if (kAddressSanitizer)
-    environment.push_back(asan + "hard_rss_limit_mb=" + std::to_string(memory >> 20));
+    environment.push_back(asan + "allocator_may_return_null=1:hard_rss_limit_mb=" +
+                          std::to_string(memory >> 20));
   return environment;
 }
 
@@ -301,14 +302,15 @@ void WorkerPool::run() {
   std::vector<std::shared_ptr<Job>> queued;
   for (;;) {
     const auto now = SteadyClock::now();
+    // Jobs end outside the lock: their callbacks are the server's.
+    std::vector<std::shared_ptr<Job>> expired;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) break;
       // Jobs that waited as long as one may run are refused: the pool
       // cannot keep up.
       while (!queue_.empty() && queue_.front()->deadline_ <= now) {
-        queue_.front()->finish(JobEnd::kBusy, "it waited " + std::to_string(limits_.wall_seconds) +
-                                                  " s for a worker");
+        expired.push_back(std::move(queue_.front()));
         queue_.pop_front();
       }
       for (auto& worker : workers_) {
@@ -327,6 +329,9 @@ void WorkerPool::run() {
       }
       queued.assign(queue_.begin(), queue_.end());
     }
+    for (auto& job : expired)
+      job->finish(JobEnd::kBusy, "it waited " + std::to_string(limits_.wall_seconds) +
+                                     " s for a worker");
     for (auto& worker : workers_)
       if (worker->job && worker->sent < sizeof worker->header + worker->job->input_.size())
         write_request(*worker);
@@ -379,9 +384,11 @@ void WorkerPool::run() {
       Job* gone = watched[i].get();
       for (auto& worker : workers_)
         if (worker->job.get() == gone) kill_worker(*worker, JobEnd::kCancelled, "");
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto at = std::find(queue_.begin(), queue_.end(), watched[i]);
-      if (at != queue_.end()) queue_.erase(at);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto at = std::find(queue_.begin(), queue_.end(), watched[i]);
+        if (at != queue_.end()) queue_.erase(at);
+      }
       gone->finish(JobEnd::kCancelled, "");
     }
     const auto later = SteadyClock::now();
@@ -394,9 +401,12 @@ void WorkerPool::run() {
 
   // Stopping: every worker is killed, whatever it is doing.
   for (auto& worker : workers_) kill_worker(*worker, JobEnd::kBusy, "the server is stopping");
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& job : queue_) job->finish(JobEnd::kBusy, "the server is stopping");
-  queue_.clear();
+  std::deque<std::shared_ptr<Job>> left;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    left.swap(queue_);
+  }
+  for (auto& job : left) job->finish(JobEnd::kBusy, "the server is stopping");
 }
 
 }  // namespace zarnex::serve
