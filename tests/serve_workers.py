@@ -95,13 +95,8 @@ class Server:
     def ask(self, path, body=b"", content_type=b"application/pdf"):
         """(status, headers, body, seconds) of one request."""
         start = time.monotonic()
-        with self.send(path, body, content_type) as s:
-            answer = b""
-            while True:
-                part = s.recv(65536)
-                if not part:
-                    break
-                answer += part
+        with self.send(path, body, content_type) as s, s.makefile("rb") as answer_file:
+            answer = answer_file.read()
         head, _, data = answer.partition(b"\r\n\r\n")
         status = int(head.split(b" ", 2)[1]) if head else 0
         return status, head.decode("latin-1"), data, time.monotonic() - start

@@ -39,24 +39,28 @@ bool parse_size(std::string_view text, std::size_t& out) {
 // @a name is one of them, with @a ok whether its value was read.
 bool parse_worker_option(std::string_view name, std::string_view value, WorkerLimits& workers,
                          bool& ok, std::string& expected) {
-  if (name == "--scan_workers") {
-    ok = parse_number(value, 1, 256, workers.workers);
-    expected = "a number of workers from 1 to 256";
-  } else if (name == "--scan_queue") {
-    ok = parse_number(value, 0, 65536, workers.queue);
-    expected = "a number from 0 to 65536";
-  } else if (name == "--scan_memory") {
-    ok = parse_size(value, workers.memory) && workers.memory >= (std::size_t{256} << 20);
-    expected = "a size of at least 256M";
-  } else if (name == "--scan_cpu") {
-    ok = parse_number(value, 1, 3600, workers.cpu_seconds);
-    expected = "seconds from 1 to 3600";
-  } else if (name == "--scan_timeout") {
-    ok = parse_number(value, 1, 3600, workers.wall_seconds);
-    expected = "seconds from 1 to 3600";
-  } else {
-    return false;
+  struct Number {
+    std::string_view name;
+    int WorkerLimits::*field;
+    int low;
+    int high;
+    const char* expected;
+  };
+  static constexpr Number kNumbers[] = {
+      {"--scan_workers", &WorkerLimits::workers, 1, 256, "a number of workers from 1 to 256"},
+      {"--scan_queue", &WorkerLimits::queue, 0, 65536, "a number from 0 to 65536"},
+      {"--scan_cpu", &WorkerLimits::cpu_seconds, 1, 3600, "seconds from 1 to 3600"},
+      {"--scan_timeout", &WorkerLimits::wall_seconds, 1, 3600, "seconds from 1 to 3600"},
+  };
+  for (const Number& number : kNumbers) {
+    if (name != number.name) continue;
+    ok = parse_number(value, number.low, number.high, workers.*number.field);
+    expected = number.expected;
+    return true;
   }
+  if (name != "--scan_memory") return false;
+  ok = parse_size(value, workers.memory) && workers.memory >= (std::size_t{256} << 20);
+  expected = "a size of at least 256M";
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "serve/service.h"
 
@@ -88,26 +89,28 @@ bool install_filter() {
   return ok && seccomp_load(f) == 0;
 }
 
-bool read_all(int fd, char* out, std::size_t size) {
+// Reads or writes (@a call, ::read or ::write) all @a size bytes at
+// @a data; false when the socket closes first.
+template <typename Pointer>
+bool transfer(ssize_t (*call)(int, Pointer, std::size_t), int fd, Pointer data,
+              std::size_t size) {
+  using Byte = std::conditional_t<std::is_const_v<std::remove_pointer_t<Pointer>>, const char,
+                                  char>;
+  auto* at = static_cast<Byte*>(data);
   while (size > 0) {
-    const ssize_t n = ::read(fd, out, size);
+    const ssize_t n = call(fd, at, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    out += n;
+    at += n;
     size -= static_cast<std::size_t>(n);
   }
   return true;
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+bool read_all(int fd, void* out, std::size_t size) { return transfer(::read, fd, out, size); }
+
+bool write_all(int fd, const void* data, std::size_t size) {
+  return transfer(::write, fd, data, size);
 }
 
 }  // namespace
@@ -150,7 +153,7 @@ int run_worker(std::string_view argument) {
       if (!read_all(fd, input.data(), input.size()) || !write_all(fd, "A", 1)) break;
       const std::string answer = run_job(static_cast<JobKind>(kind), input);
       const std::uint64_t answer_size = answer.size();
-      if (!write_all(fd, reinterpret_cast<const char*>(&answer_size), sizeof answer_size) ||
+      if (!write_all(fd, &answer_size, sizeof answer_size) ||
           !write_all(fd, answer.data(), answer.size()))
         break;
     } catch (const std::bad_alloc&) {
