@@ -126,7 +126,12 @@ class Server:
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             self.process.wait(timeout=30)
-        if b"Sanitizer" in self.text():
+        # A worker that outgrows its resident limit under AddressSanitizer
+        # says so; any other report is a fault.
+        reports = [line for line in self.text().splitlines()
+                   if (b"Sanitizer" in line or b"runtime error" in line) and
+                   b"hard rss limit exhausted" not in line]
+        if reports:
             fail("a sanitizer report in the log:\n" + self.text().decode(errors="replace"))
 
 

@@ -349,24 +349,30 @@ Response scan_file(std::string_view file, const ScanOptions& scan_options) {
 Response scan_answer(Job& job) {
   Response response;
   switch (job.end()) {
-    case JobEnd::kDone: {
-      // "status\nerror_name\ncontent_type\n" and the body (scan_job()).
+    case JobEnd::kDone:
+    case JobEnd::kOverrun: {
+      // "status\nerror_name\ncontent_type\n" and the body (scan_job()):
+      // a scan answers 200 or 422, and anything else is a worker the file
+      // broke.
       std::string& answer = job.output();
       const std::size_t first = answer.find('\n');
       const std::size_t second = answer.find('\n', first + 1);
       const std::size_t third = answer.find('\n', second + 1);
-      if (third == std::string::npos) break;
-      response.status = std::atoi(answer.c_str());
-      response.error_name = answer.substr(first + 1, second - first - 1);
-      response.content_type = answer.substr(second + 1, third - second - 1);
-      answer.erase(0, third + 1);
-      response.body = std::move(answer);
-      return response;
-    }
-    case JobEnd::kOverrun: {
+      const int status = std::atoi(answer.c_str());
+      if (job.end() == JobEnd::kDone && third != std::string::npos &&
+          (status == 200 || status == 422)) {
+        response.status = status;
+        response.error_name = answer.substr(first + 1, second - first - 1);
+        response.content_type = answer.substr(second + 1, third - second - 1);
+        answer.erase(0, third + 1);
+        response.body = std::move(answer);
+        return response;
+      }
       ScanResult failed;
       failed.status = static_cast<int>(Error::kScan);
-      failed.error = std::string(error_name(failed.status)) + ": Scanning the file was stopped: it " + job.reason() + ". ";
+      failed.error = std::string(error_name(failed.status)) +
+                     ": Scanning the file was stopped: it " +
+                     (job.end() == JobEnd::kOverrun ? job.reason() : "broke its worker") + ". ";
       return scan_problem(failed);
     }
     case JobEnd::kCancelled:
