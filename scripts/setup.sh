@@ -11,8 +11,9 @@ set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libxml2-dev liblzma-dev
                 libqrencode-dev libpng-dev rapidjson-dev
-                # zarnex-serve: the HTTP server library
-                libmicrohttpd-dev
+                # zarnex-serve: the HTTP server library, and the system-call
+                # filter of its scanning workers
+                libmicrohttpd-dev libseccomp-dev
                 # --scan (libzarnex_scan): the QR reader, PDF pages, JPEG
                 libzxing-dev libpoppler-cpp-dev libjpeg-dev)
 # The tests, the benchmark and the hardening stages: GoogleTest, Google

@@ -13,6 +13,7 @@
 #include "serve/options.h"
 #include "serve/server.h"
 #include "serve/service.h"
+#include "serve/worker.h"
 #include "zarnex/zarnex.hpp"
 
 namespace {
@@ -31,6 +32,9 @@ void raise_descriptor_limit() {
 
 int main(int argc, char** argv) {
   using namespace zarnex::serve;
+  // A worker of the scanning pool, started by the service itself.
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kWorkerArgument))
+    return run_worker(argv[1]);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const ServeOptions options = parse_serve_options(args, error);
@@ -62,7 +66,7 @@ int main(int argc, char** argv) {
   raise_descriptor_limit();
 
   Metrics metrics;
-  const Service service(options.limits, metrics);
+  const Service service(options.limits, metrics, options.workers);
   Server server(options, service, metrics);
   if (!server.start(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());

@@ -35,6 +35,35 @@ bool parse_size(std::string_view text, std::size_t& out) {
   return true;
 }
 
+// The options of the scanning workers (serve/worker_pool.h): true when
+// @a name is one of them, with @a ok whether its value was read.
+bool parse_worker_option(std::string_view name, std::string_view value, WorkerLimits& workers,
+                         bool& ok, std::string& expected) {
+  struct Number {
+    std::string_view name;
+    int WorkerLimits::*field;
+    int low;
+    int high;
+    const char* expected;
+  };
+  static constexpr Number kNumbers[] = {
+      {"--scan_workers", &WorkerLimits::workers, 1, 256, "a number of workers from 1 to 256"},
+      {"--scan_queue", &WorkerLimits::queue, 0, 65536, "a number from 0 to 65536"},
+      {"--scan_cpu", &WorkerLimits::cpu_seconds, 1, 3600, "seconds from 1 to 3600"},
+      {"--scan_timeout", &WorkerLimits::wall_seconds, 1, 3600, "seconds from 1 to 3600"},
+  };
+  for (const Number& number : kNumbers) {
+    if (name != number.name) continue;
+    ok = parse_number(value, number.low, number.high, workers.*number.field);
+    expected = number.expected;
+    return true;
+  }
+  if (name != "--scan_memory") return false;
+  ok = parse_size(value, workers.memory) && workers.memory >= (std::size_t{256} << 20);
+  expected = "a size of at least 256M";
+  return true;
+}
+
 }  // namespace
 
 ServeOptions parse_serve_options(const std::vector<std::string>& args, std::string& error) {
@@ -95,6 +124,7 @@ ServeOptions parse_serve_options(const std::vector<std::string>& args, std::stri
       else if (value == "off") options.log = LogFormat::kOff;
       else ok = false;
       expected = "text, json or off";
+    } else if (parse_worker_option(name, value, options.workers, ok, expected)) {
     } else {
       error = "zarnex-serve: unknown option '" + arg + "' (zarnex-serve --help lists them)";
       return options;
@@ -134,6 +164,18 @@ Usage: zarnex-serve [options]
   --connection_memory=SIZE memory of a connection for its request line,
                            headers and buffers (default 40k)
   --log=text|json|off      the request log on standard error (default text)
+
+Scanning runs in worker processes, each under its limits; a file that
+makes its worker outgrow one is answered 422, and the worker replaced:
+  --scan_workers=N         scans run at once, one worker process each
+                           (default 2)
+  --scan_queue=N           scans waiting for a worker, more get 429
+                           (default 16)
+  --scan_memory=SIZE       address space of a worker (default 1G)
+  --scan_cpu=SECONDS       processor time of one scan (default 20)
+  --scan_timeout=SECONDS   time of one scan, and longest wait for a worker
+                           (default 30)
+
   --help, --version
 
 Endpoints (GET /v1/openapi.json describes them in full):

@@ -29,6 +29,7 @@ struct ServeOptions {
   // with the process after a burst of connections.
   std::size_t connection_memory = 40 * 1024;
   LogFormat log = LogFormat::kText;
+  WorkerLimits workers;            // the scanning workers (--scan_*)
   bool help = false;
   bool version = false;
 };

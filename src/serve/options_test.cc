@@ -43,5 +43,31 @@ TEST(ServeOptions, RefusesWhatCannotBeRead) {
   EXPECT_EQ(error, "zarnex-serve: unknown option '--colour=red' (zarnex-serve --help lists them)");
 }
 
+TEST(ServeOptions, ScanWorkers) {
+  std::string error;
+  ServeOptions options = parse({}, error);
+  EXPECT_EQ(options.workers.workers, 2);
+  EXPECT_EQ(options.workers.queue, 16);
+  EXPECT_EQ(options.workers.memory, std::size_t{1} << 30);
+  EXPECT_EQ(options.workers.cpu_seconds, 20);
+  EXPECT_EQ(options.workers.wall_seconds, 30);
+  options = parse({"--scan_workers=3", "--scan_queue=0", "--scan_memory=2G", "--scan_cpu=5",
+                   "--scan_timeout=7"},
+                  error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(options.workers.workers, 3);
+  EXPECT_EQ(options.workers.queue, 0);
+  EXPECT_EQ(options.workers.memory, std::size_t{2} << 30);
+  EXPECT_EQ(options.workers.cpu_seconds, 5);
+  EXPECT_EQ(options.workers.wall_seconds, 7);
+  for (const char* arg : {"--scan_workers=0", "--scan_workers=257", "--scan_queue=-1",
+                          "--scan_memory=255M", "--scan_memory=", "--scan_cpu=0",
+                          "--scan_timeout=3601"}) {
+    parse({arg}, error);
+    EXPECT_NE(error.find("invalid value"), std::string::npos) << arg;
+  }
+  EXPECT_NE(std::string(serve_usage()).find("--scan_timeout=SECONDS"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zarnex::serve

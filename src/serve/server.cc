@@ -221,6 +221,7 @@ struct Exchange {
   std::string error_name;
   std::size_t bytes = 0;
   std::shared_ptr<std::size_t> streamed;  // the bytes of a streamed answer
+  std::shared_ptr<PendingAnswer> pending;  // a worker's answer, awaited suspended
 };
 
 struct Server::Callbacks {
@@ -408,6 +409,15 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
     }
 
     // The whole request has arrived.
+    if (exchange->pending) {
+      // Resumed: the worker's answer is in (status 0: the client has gone).
+      Response response = std::exchange(exchange->pending, nullptr)->take();
+      if (response.status == 0) {
+        exchange->error_name = std::move(response.error_name);
+        return MHD_NO;
+      }
+      return answer(*exchange, connection, std::move(response));
+    }
     if (exchange->answered) return MHD_YES;
     if (exchange->connection != nullptr)
       exchange->connection->waiting_since.store(0, std::memory_order_relaxed);
@@ -420,6 +430,7 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
                                          " bytes this endpoint takes."));
     Request request{exchange->method, exchange->path, exchange->content_type,
                     exchange->accept, std::move(exchange->query), std::move(exchange->body)};
+    if (exchange->connection != nullptr) request.connection = exchange->connection->fd;
     struct Context {
       Context(int fd, std::stop_token stop) {
         current_client = fd;
@@ -429,9 +440,17 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
         current_client = -1;
         current_shutdown = std::stop_token();
       }
-    } context(exchange->connection != nullptr ? exchange->connection->fd : -1,
-              server.shutdown_.get_token());
+    } context(request.connection, server.shutdown_.get_token());
     Response response = server.service_.handle(std::move(request));
+    if (response.pending) {
+      // A worker makes the answer: the connection waits, suspended, and
+      // this thread serves the others. The scan's slot stays taken until
+      // the request ends, as its body waits in the pool until then.
+      exchange->pending = std::move(response.pending);
+      MHD_suspend_connection(connection);
+      exchange->pending->on_ready([connection] { MHD_resume_connection(connection); });
+      return MHD_YES;
+    }
     // A scan's body is gone once its answer is made, and its slot free
     // again; a bulk body lives on in the answer's stream to its end.
     if (exchange->slot == &server.scan_active_) {
@@ -573,6 +592,8 @@ Server::Server(const ServeOptions& options, const Service& service, Metrics& met
 Server::~Server() {
   stop_accepting();
   shutdown_.request_stop();
+  // No worker resumes a connection of a stopped daemon.
+  service_.stop_work();
   daemon_.reset();  // its last callbacks still log
   {
     std::lock_guard<std::mutex> lock(reaper_mutex_);
@@ -796,7 +817,7 @@ bool Server::start(std::string& error) {
   // second and timeouts at 256 connections, bench/serve_load.sh), where
   // poll() serves tens of thousands.
   const unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG |
-                         MHD_USE_NO_LISTEN_SOCKET;
+                         MHD_USE_NO_LISTEN_SOCKET | MHD_ALLOW_SUSPEND_RESUME;
   using LoggerFunction = void (*)(void*, const char*, va_list);
   using CompletedFunction = void (*)(void*, MHD_Connection*, void**, MHD_RequestTerminationCode);
   using NotifyFunction = void (*)(void*, MHD_Connection*, void**, MHD_ConnectionNotificationCode);
@@ -848,8 +869,10 @@ std::int64_t Server::stop(std::chrono::milliseconds grace) {
   while (metrics_.in_flight() > 0 && SteadyClock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::int64_t left = metrics_.in_flight();
-  // Work still running is told to give up, so that the threads can end.
+  // Work still running is told to give up, so that the threads can end;
+  // scans still running are stopped: their workers are killed.
   shutdown_.request_stop();
+  service_.stop_work();
   daemon_.reset();
   return left;
 }

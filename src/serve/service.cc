@@ -2,6 +2,9 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <span>
 
 #include "serve/assets.h"
@@ -297,7 +300,124 @@ Query read_query(Endpoint endpoint, const Request& request) {
   return query;
 }
 
+
+// The 422 answer of a scan that failed.
+Response scan_problem(const ScanResult& scanned) {
+  Result failed;
+  failed.status = scanned.status;
+  failed.error = scanned.error;
+  failed.error_name = error_name(scanned.status);
+  const std::size_t colon = failed.error.find(": ");
+  failed.message = colon == std::string::npos ? failed.error : failed.error.substr(colon + 2);
+  failed.subject = failed.message;
+  return library_problem(failed, false);
+}
+
+// The answer to a scan, made in the worker.
+Response scan_file(std::string_view file, const ScanOptions& scan_options) {
+  const ScanResult scanned = scan(file, scan_options);
+  if (!scanned.ok()) return scan_problem(scanned);
+  std::string body = "{\"pages\":" + std::to_string(scanned.pages) + ",\"symbols\":[";
+  for (const ScannedSymbol& symbol : scanned.symbols) {
+    if (&symbol != &scanned.symbols.front()) body.push_back(',');
+    body.append("{\"page\":").append(std::to_string(symbol.page));
+    body.append(",\"x\":").append(std::to_string(symbol.x));
+    body.append(",\"y\":").append(std::to_string(symbol.y));
+    body.append(",\"text\":");
+    append_json_string(body, symbol.text);
+    body.append(",\"is_code\":").append(symbol.is_code ? "true" : "false");
+    const Result& document = symbol.document;
+    if (document.ok()) {
+      body.append(",\"document\":");
+      // A document decoded into JSON is valid JSON as it is.
+      if (scan_options.json) body.append(document.output);
+      else append_json_string(body, document.output);
+    } else {
+      body.append(",\"status\":").append(std::to_string(document.status));
+      body.append(",\"error_name\":");
+      append_json_string(body, error_name(document.status));
+      body.append(",\"error\":");
+      append_json_string(body, document.error);
+    }
+    body.push_back('}');
+  }
+  body.append("]}");
+  return ok("application/json", std::move(body));
+}
+
+// The answer to a scan from its job: the worker's, a 422 for a file that
+// made the worker overrun its limits, a 503 when no worker took it.
+Response scan_answer(Job& job) {
+  Response response;
+  switch (job.end()) {
+    case JobEnd::kDone:
+    case JobEnd::kOverrun: {
+      // "status\nerror_name\ncontent_type\n" and the body (scan_job()):
+      // a scan answers 200 or 422, and anything else is a worker the file
+      // broke.
+      std::string& answer = job.output();
+      const std::size_t first = answer.find('\n');
+      const std::size_t second = answer.find('\n', first + 1);
+      const std::size_t third = answer.find('\n', second + 1);
+      const int status = std::atoi(answer.c_str());
+      if (job.end() == JobEnd::kDone && third != std::string::npos &&
+          (status == 200 || status == 422)) {
+        response.status = status;
+        response.error_name = answer.substr(first + 1, second - first - 1);
+        response.content_type = answer.substr(second + 1, third - second - 1);
+        answer.erase(0, third + 1);
+        response.body = std::move(answer);
+        return response;
+      }
+      ScanResult failed;
+      failed.status = static_cast<int>(Error::kScan);
+      failed.error = std::string(error_name(failed.status)) +
+                     ": Scanning the file was stopped: it " +
+                     (job.end() == JobEnd::kOverrun ? job.reason() : "broke its worker") + ". ";
+      return scan_problem(failed);
+    }
+    case JobEnd::kCancelled:
+      response.status = 0;
+      response.error_name = "CLIENT_GONE";
+      return response;
+    case JobEnd::kBusy:
+    case JobEnd::kPending:
+      break;
+  }
+  response = http_problem(503, "SERVICE_UNAVAILABLE", "",
+                          "The scan was not run: " +
+                              (job.reason().empty() ? std::string("its worker failed")
+                                                    : job.reason()) +
+                              "; try again shortly.");
+  response.headers.emplace_back("Retry-After", "1");
+  return response;
+}
+
 }  // namespace
+
+std::string scan_job(std::string_view input) {
+  ScanOptions scan_options;
+  std::uint64_t max_file_size = 0;
+  if (input.size() < sizeof max_file_size + 1) return std::string();
+  scan_options.json = input.back() == '\1';
+  input.remove_suffix(1);
+  std::memcpy(&max_file_size, input.data() + input.size() - sizeof max_file_size,
+              sizeof max_file_size);
+  input.remove_suffix(sizeof max_file_size);
+  scan_options.max_file_size = max_file_size;
+  const Response response = scan_file(input, scan_options);
+  return std::to_string(response.status) + "\n" + response.error_name + "\n" +
+         response.content_type + "\n" + response.body;
+}
+
+Response PendingAnswer::take() { return make_(*job_); }
+
+Service::Service(Limits limits, Metrics& metrics, WorkerLimits workers,
+                 std::string worker_program)
+    : limits_(limits),
+      metrics_(metrics),
+      pool_(std::make_unique<WorkerPool>(workers,
+                                         std::vector<std::string>{std::move(worker_program)})) {}
 
 Endpoint Service::endpoint(std::string_view path) {
   for (const Route& route : kRoutes)
@@ -473,46 +593,26 @@ Response Service::answer(Endpoint endpoint, Request& request) const {
     }
 
     case Endpoint::kScan: {
-      ScanOptions scan_options;
-      scan_options.max_file_size = limits_.max_bulk_body;
-      scan_options.json = query.json_documents;
-      const ScanResult scanned = scan(request.body, scan_options);
-      if (!scanned.ok()) {
-        Result failed;
-        failed.status = scanned.status;
-        failed.error = scanned.error;
-        failed.error_name = error_name(scanned.status);
-        const std::size_t colon = failed.error.find(": ");
-        failed.message = colon == std::string::npos ? failed.error : failed.error.substr(colon + 2);
-        failed.subject = failed.message;
-        return library_problem(failed, false);
+      // The file goes to a worker process (serve/worker_pool.h); the
+      // scan's options follow it.
+      std::string input = std::move(request.body);
+      const std::uint64_t max_file_size = limits_.max_bulk_body;
+      input.append(reinterpret_cast<const char*>(&max_file_size), sizeof max_file_size);
+      input.push_back(query.json_documents ? '\1' : '\0');
+      std::shared_ptr<Job> job = pool_->submit(JobKind::kScan, std::move(input),
+                                               request.connection);
+      if (!job) {
+        const WorkerLimits& workers = pool_->limits();
+        Response busy = http_problem(
+            429, "TOO_MANY_REQUESTS", "",
+            "Every scan slot is taken (" + std::to_string(workers.workers) + " running, " +
+                std::to_string(workers.queue) + " waiting); try again shortly.");
+        busy.headers.emplace_back("Retry-After", "1");
+        return busy;
       }
-      std::string body = "{\"pages\":" + std::to_string(scanned.pages) + ",\"symbols\":[";
-      for (const ScannedSymbol& symbol : scanned.symbols) {
-        if (&symbol != &scanned.symbols.front()) body.push_back(',');
-        body.append("{\"page\":").append(std::to_string(symbol.page));
-        body.append(",\"x\":").append(std::to_string(symbol.x));
-        body.append(",\"y\":").append(std::to_string(symbol.y));
-        body.append(",\"text\":");
-        append_json_string(body, symbol.text);
-        body.append(",\"is_code\":").append(symbol.is_code ? "true" : "false");
-        const Result& document = symbol.document;
-        if (document.ok()) {
-          body.append(",\"document\":");
-          // A document decoded into JSON is valid JSON as it is.
-          if (query.json_documents) body.append(document.output);
-          else append_json_string(body, document.output);
-        } else {
-          body.append(",\"status\":").append(std::to_string(document.status));
-          body.append(",\"error_name\":");
-          append_json_string(body, error_name(document.status));
-          body.append(",\"error\":");
-          append_json_string(body, document.error);
-        }
-        body.push_back('}');
-      }
-      body.append("]}");
-      return ok("application/json", std::move(body));
+      Response response;
+      response.pending = std::make_shared<PendingAnswer>(std::move(job), &scan_answer);
+      return response;
     }
 
     case Endpoint::kBulkEncode:

@@ -2,6 +2,7 @@
 #define ZARNEX_SERVE_SERVICE_H_
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,10 +11,12 @@
 #include <vector>
 
 #include "serve/metrics.h"
+#include "serve/worker_pool.h"
 
 namespace zarnex::serve {
 
 class BulkStream;
+class PendingAnswer;
 
 /// One HTTP request as the service sees it, independent of the server
 /// library: the method, the path (without the query), the two headers that
@@ -26,6 +29,9 @@ struct Request {
   std::string_view accept;
   std::vector<std::pair<std::string, std::string>> query;
   std::string body;
+  /// The client's socket, watched while the request waits for a worker:
+  /// its close by the client cancels the work (-1: not watched).
+  int connection = -1;
 };
 
 /// One answer. A bulk answer carries a stream that writes its body as the
@@ -39,6 +45,28 @@ struct Response {
   /// ("ERROR_CHECKSUM") or the HTTP layer's ("NOT_FOUND"); empty on success.
   std::string error_name;
   std::unique_ptr<BulkStream> stream;
+  /// An answer still being worked out by a worker process: the server
+  /// waits for it without holding a thread, then answers take().
+  std::shared_ptr<PendingAnswer> pending;
+};
+
+/// The answer of a job of the worker pool, once the job has ended.
+class PendingAnswer {
+ public:
+  PendingAnswer(std::shared_ptr<Job> job, Response (*make)(Job& job))
+      : job_(std::move(job)), make_(make) {}
+
+  /// Calls @a ready once take() has the answer: at once if it has, or
+  /// later on another thread. Set once.
+  void on_ready(std::function<void()> ready) { job_->on_end(std::move(ready)); }
+
+  /// The answer; status 0 (and error_name "CLIENT_GONE") when the client
+  /// has gone and none is to be sent.
+  Response take();
+
+ private:
+  std::shared_ptr<Job> job_;
+  Response (*make_)(Job& job);
 };
 
 /// The limits of the service (see zarnex-serve --help).
@@ -52,7 +80,11 @@ struct Limits {
 /// request to the next but the metrics.
 class Service {
  public:
-  Service(Limits limits, Metrics& metrics) : limits_(limits), metrics_(metrics) {}
+  /// Scans run in a pool of @a workers, processes of @a worker_program
+  /// (the service's own, which becomes a worker with serve/worker.h's
+  /// argument), started with the first scan.
+  Service(Limits limits, Metrics& metrics, WorkerLimits workers = {},
+          std::string worker_program = "/proc/self/exe");
 
   /// The endpoint a path names (Endpoint::kOther for none).
   static Endpoint endpoint(std::string_view path);
@@ -75,12 +107,22 @@ class Service {
   static Response problem(int status, std::string_view error_name,
                           std::string_view detail);
 
+  /// Kills the worker processes, whatever they do; the requests waiting
+  /// for them are answered 503. Later scans are refused.
+  void stop_work() const { pool_->stop(); }
+
  private:
   Response answer(Endpoint endpoint, Request& request) const;
 
   Limits limits_;
   Metrics& metrics_;
+  std::unique_ptr<WorkerPool> pool_;
 };
+
+/// The work of a scan job in a worker: @a input is the file followed by
+/// the largest size taken (8 bytes) and form=json (1 byte); the answer is
+/// the HTTP answer, as "status\nerror_name\ncontent_type\n" and the body.
+std::string scan_job(std::string_view input);
 
 }  // namespace zarnex::serve
 
