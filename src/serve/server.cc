@@ -21,7 +21,6 @@
 
 #include "serve/bulk.h"
 #include "serve/json_text.h"
-#include "serve/request_context.h"
 #include "serve/request_log.h"
 
 namespace zarnex::serve {
@@ -63,10 +62,6 @@ std::string header(MHD_Connection* connection, const char* name) {
   const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
   return value == nullptr ? std::string() : std::string(value);
 }
-
-// The request the calling thread answers, for request_context.h.
-thread_local int current_client = -1;
-thread_local std::stop_token current_shutdown;
 
 std::int64_t steady_now() { return SteadyClock::now().time_since_epoch().count(); }
 
@@ -431,31 +426,22 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
     Request request{exchange->method, exchange->path, exchange->content_type,
                     exchange->accept, std::move(exchange->query), std::move(exchange->body)};
     if (exchange->connection != nullptr) request.connection = exchange->connection->fd;
-    struct Context {
-      Context(int fd, std::stop_token stop) {
-        current_client = fd;
-        current_shutdown = std::move(stop);
-      }
-      ~Context() {
-        current_client = -1;
-        current_shutdown = std::stop_token();
-      }
-    } context(request.connection, server.shutdown_.get_token());
     Response response = server.service_.handle(std::move(request));
+    // A scan's body has gone to its worker, or been refused, once handle()
+    // returns: its slot is free again (jobs waiting for a worker are the
+    // pool's to bound). A bulk body lives on in the answer's stream to its
+    // end.
+    if (exchange->slot == &server.scan_active_) {
+      exchange->slot->fetch_sub(1, std::memory_order_relaxed);
+      exchange->slot = nullptr;
+    }
     if (response.pending) {
       // A worker makes the answer: the connection waits, suspended, and
-      // this thread serves the others. The scan's slot stays taken until
-      // the request ends, as its body waits in the pool until then.
+      // this thread serves the others.
       exchange->pending = std::move(response.pending);
       MHD_suspend_connection(connection);
       exchange->pending->on_ready([connection] { MHD_resume_connection(connection); });
       return MHD_YES;
-    }
-    // A scan's body is gone once its answer is made, and its slot free
-    // again; a bulk body lives on in the answer's stream to its end.
-    if (exchange->slot == &server.scan_active_) {
-      exchange->slot->fetch_sub(1, std::memory_order_relaxed);
-      exchange->slot = nullptr;
     }
     return answer(*exchange, connection, std::move(response));
   } catch (const std::bad_alloc&) {
@@ -591,7 +577,6 @@ Server::Server(const ServeOptions& options, const Service& service, Metrics& met
 
 Server::~Server() {
   stop_accepting();
-  shutdown_.request_stop();
   // No worker resumes a connection of a stopped daemon.
   service_.stop_work();
   daemon_.reset();  // its last callbacks still log
@@ -869,20 +854,10 @@ std::int64_t Server::stop(std::chrono::milliseconds grace) {
   while (metrics_.in_flight() > 0 && SteadyClock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::int64_t left = metrics_.in_flight();
-  // Work still running is told to give up, so that the threads can end;
-  // scans still running are stopped: their workers are killed.
-  shutdown_.request_stop();
+  // Scans still running are stopped: their workers are killed.
   service_.stop_work();
   daemon_.reset();
   return left;
 }
-
-bool client_gone() {
-  if (current_client < 0) return false;
-  pollfd wait{current_client, POLLRDHUP, 0};
-  return ::poll(&wait, 1, 0) > 0 && (wait.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
-
-std::stop_token shutdown_token() { return current_shutdown; }
 
 }  // namespace zarnex::serve

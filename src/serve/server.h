@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -113,7 +112,6 @@ class Server {
   std::condition_variable reaper_wake_;
   bool reaper_closing_ = false;
   std::thread reaper_thread_;
-  std::stop_source shutdown_;
   std::unique_ptr<MHD_Daemon, DaemonStop> daemon_;
 };
 
