@@ -7,27 +7,6 @@ constexpr std::size_t kFlushSize = 1 << 16;
 
 }  // namespace
 
-void append_json_text(std::string& out, std::string_view text) {
-  while (!text.empty()) {
-    const unsigned char c = static_cast<unsigned char>(text[0]);
-    std::size_t take = 1;
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x20 || c == 0x7F) {
-      out.append(escaped_text(text.substr(0, 1)));
-    } else if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (std::size_t length = utf8_length(text); length != 0) {
-      out.append(text.substr(0, length));
-      take = length;
-    } else {
-      out.append("\\ufffd");
-    }
-    text.remove_prefix(take);
-  }
-}
-
 bool Report::open(const std::string& path) {
   buffer_.reserve(2 * kFlushSize);
   return file_.open(path);

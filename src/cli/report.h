@@ -36,11 +36,6 @@ struct LineCounts {
   int first_failure = 0;      // the status of the first failed line, or 0
 };
 
-/// Appends @a text to @a out as the body of a JSON string (without the
-/// quotes): '"', '\\' and control characters escaped, each byte that is not
-/// part of well-formed UTF-8 replaced by U+FFFD.
-void append_json_text(std::string& out, std::string_view text);
-
 class Report {
  public:
   Report() = default;

@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "serve/json_text.h"
+#include "zarnex/lines.hpp"
 
 namespace zarnex::serve {
 namespace {
-
-bool is_blank(std::string_view line) {
-  for (char c : line)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\f' && c != '\v') return false;
-  return true;
-}
 
 void append_error(std::string& out, const Result& result) {
   out.push_back(',');
@@ -31,16 +27,17 @@ BulkStream::BulkStream(Kind kind, std::string input, const Options& options)
 }
 
 bool BulkStream::next() {
-  std::string_view line;
+  // The line rule of every bulk input (zarnex/lines.hpp).
+  std::optional<std::string_view> taken;
   do {
     if (position_ >= input_.size()) return false;
     const std::size_t end = input_.find('\n', position_);
-    const std::size_t stop = end == std::string::npos ? input_.size() : end;
-    line = std::string_view(input_).substr(position_, stop - position_);
-    position_ = stop + 1;
+    const std::size_t stop = end == std::string::npos ? input_.size() : end + 1;
+    taken = bulk_line(std::string_view(input_).substr(position_, stop - position_));
+    position_ = stop;
     ++line_;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  } while (is_blank(line));
+  } while (!taken);
+  const std::string_view line = *taken;
 
   pending_.append("{\"line\":").append(std::to_string(line_));
   Result result;
@@ -51,12 +48,7 @@ bool BulkStream::next() {
       append_json_string(pending_, result.output);
     }
   } else {
-    std::string_view code = line;
-    while (!code.empty() && (code.front() == ' ' || code.front() == '\t'))
-      code.remove_prefix(1);
-    while (!code.empty() && (code.back() == ' ' || code.back() == '\t'))
-      code.remove_suffix(1);
-    result = decode(code, options_);
+    result = decode(line, options_);
     if (result.ok()) {
       pending_.append(",\"document\":");
       // A decoded JSON document is valid JSON (bytes that are not UTF-8

@@ -17,7 +17,9 @@ namespace zarnex::serve {
 ///   {"line":3,"document":{"type":"Pay",...}} (decode into JSON)
 ///   {"line":4,"status":2,"error_name":"ERROR_CHECKSUM","subject":...,
 ///    "message":...,"error":...}
-/// A line ends at LF; a CR before it is dropped. Only the input and the
+/// Lines are read by the rule of every bulk input (zarnex/lines.hpp: a line
+/// of bytes 0x20 or below is skipped, at most two such bytes at a line's end
+/// are dropped, leading blanks are kept). Only the input and the
 /// results of one read are held, so the memory an answer takes is its input
 /// and one block, however many lines it has.
 class BulkStream {

@@ -19,6 +19,7 @@ import sys
 from typing import BinaryIO, List, Optional, Sequence
 
 import zarnex
+from zarnex import _zarnex
 
 USAGE = """usage: python -m zarnex MODE [OPTIONS]
 modes:
@@ -138,8 +139,7 @@ def _check(settings: Settings, data: bytes, out: BinaryIO) -> int:
     # number, blank lines counted.
     inputs = [(b"", data)]
     if "--lines" in settings.flags:
-        inputs = [(b"%d: " % number, line.rstrip(b"\r"))
-                  for number, line in enumerate(data.split(b"\n"), 1) if line.strip()]
+        inputs = [(b"%d: " % number, line) for number, line in _zarnex.bulk_lines(data)]
     problems = warnings = status = 0
     for prefix, document in inputs:
         for finding in zarnex.check(document, form=form, strict="--strict" in settings.flags):
@@ -157,8 +157,8 @@ def _check(settings: Settings, data: bytes, out: BinaryIO) -> int:
 
 
 def _lines(settings: Settings, data: bytes, out: BinaryIO) -> int:
-    lines = [line.rstrip(b"\r") for line in data.split(b"\n")]
-    lines = [line for line in lines if line.strip()]
+    # The line rule of every bulk input, the tool's.
+    lines = [line for _, line in _zarnex.bulk_lines(data)]
     invoice_id = "--invoice_id" in settings.flags
     json_form = "--json" in settings.flags
     if settings.mode == "--decode":
