@@ -5,7 +5,9 @@
 #ifndef ZARNEX_LINES_HPP_
 #define ZARNEX_LINES_HPP_
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "zarnex/export.h"
@@ -21,6 +23,23 @@ namespace zarnex {
 /// blanks are kept, and so is the rest, which its call then judges.
 /// Lines are counted from 1, skipped ones included.
 ZARNEX_API std::optional<std::string_view> bulk_line(std::string_view line);
+
+/// Appends the record of one line of a bulk run (docs/bulk-records.md), as
+/// the tool's --report and the service's bulk answers write it, without its
+/// closing brace, so that a caller can add members of its own:
+///
+///   {"line":1,"status":0,"invoice_id":"FV-2026-0142"
+///   {"line":3,"status":4,"error":"ERROR_INVALID_VALUE","message":"Amount is ..."
+///
+/// @a line counts from 1, skipped lines included; @a path, when not empty,
+/// names the file the line named ("path" after "line"); @a status is 0 or
+/// the line's error code, with @a error_text its whole error text (the name
+/// and its separator are left out of "message"); @a invoice_id is the
+/// document's InvoiceID when it was read that far, or null.
+ZARNEX_API void append_line_record(std::string& out, std::size_t line,
+                                   std::string_view path, int status,
+                                   std::string_view error_text,
+                                   const std::string* invoice_id);
 
 }  // namespace zarnex
 

@@ -66,7 +66,7 @@ def service_outcomes():
         process.send_signal(signal.SIGTERM)
         process.wait(timeout=60)
     records = [json.loads(line) for line in body.splitlines()]
-    return {r["line"]: r.get("error_name", "ok") for r in records}
+    return {r["line"]: r.get("error", "ok") for r in records}
 
 
 def python_outcomes():

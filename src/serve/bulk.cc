@@ -9,16 +9,6 @@
 #include "zarnex/lines.hpp"
 
 namespace zarnex::serve {
-namespace {
-
-void append_error(std::string& out, const Result& result) {
-  out.push_back(',');
-  append_error_members(out, result.status, result.error_name, result.subject, result.message);
-  out.append(",\"error\":");
-  append_json_string(out, result.error);
-}
-
-}  // namespace
 
 BulkStream::BulkStream(Kind kind, std::string input, const Options& options)
     : kind_(kind), input_(std::move(input)), options_(options) {
@@ -39,29 +29,20 @@ bool BulkStream::next() {
   } while (!taken);
   const std::string_view line = *taken;
 
-  pending_.append("{\"line\":").append(std::to_string(line_));
-  Result result;
-  if (kind_ == Kind::kEncode) {
-    result = encode(line, options_);
-    if (result.ok()) {
-      pending_.append(",\"code\":");
-      append_json_string(pending_, result.output);
-    }
-  } else {
-    result = decode(line, options_);
-    if (result.ok()) {
-      pending_.append(",\"document\":");
-      // A decoded JSON document is valid JSON (bytes that are not UTF-8
-      // come out as U+FFFD), so it is put in as it is.
-      if (options_.form == Form::kJson) pending_.append(result.output);
-      else append_json_string(pending_, result.output);
-    }
+  Result result = kind_ == Kind::kEncode ? encode(line, options_) : decode(line, options_);
+  // The record of the tool's --report, and the result after it.
+  append_line_record(pending_, line_, {}, result.status, result.error,
+                     result.has_invoice_id ? &result.invoice_id : nullptr);
+  if (result.ok() && kind_ == Kind::kEncode) {
+    pending_.append(",\"code\":");
+    append_json_string(pending_, result.output);
+  } else if (result.ok()) {
+    pending_.append(",\"document\":");
+    // A decoded JSON document is valid JSON (bytes that are not UTF-8
+    // come out as U+FFFD), so it is put in as it is.
+    if (options_.form == Form::kJson) pending_.append(result.output);
+    else append_json_string(pending_, result.output);
   }
-  if (result.has_invoice_id) {
-    pending_.append(",\"InvoiceID\":");
-    append_json_string(pending_, result.invoice_id);
-  }
-  if (!result.ok()) append_error(pending_, result);
   pending_.append("}\n");
   return true;
 }
