@@ -150,8 +150,8 @@ TEST_F(FileOptions, WhatStreamsThroughIsWrittenDirectly) {
   const std::string codes = bulk.out;
   const std::string errors = bulk.err;
   const std::string report =
-      "{\"line\":1,\"status\":0}\n"
-      "{\"line\":2,\"status\":2,\"error\":\"ERROR_XML_PARSE\"";
+      "{\"line\":1,\"status\":0,\"invoice_id\":\"FV-2026-0142\"}\n"
+      "{\"line\":2,\"status\":9,\"error\":\"ERROR_XML\"";
   const std::string tool = "'" + tool_binary() + "'";
   struct Case {
     std::string shell;      // run in the folder, with the tool as $Z
@@ -177,7 +177,7 @@ TEST_F(FileOptions, WhatStreamsThroughIsWrittenDirectly) {
       {"$Z -e --report=fifo -l < docs.txt > /dev/null 2>&1 & cat fifo", report, "", ""},
       // "-" is the standard output for a single symbol too.
       {"$Z -e --qr=- --qr_format=png < order.xml | head -c 4 | od -An -c | tr -d ' \\n'",
-       "\\211PNG", "", ""},
+       "211PNG", "", ""},
       {"$Z -e --qr=- --qr_format=svg --output=code.txt < order.xml | head -c 5", "<?xml",
        "code.txt", code},
   };
