@@ -30,12 +30,6 @@ void write_file(const fs::path& path, const std::string& text) {
 
 class FileOptions : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/zarnex-files-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // The names in the folder, to see that no temporary file is left.
   std::string names() const {
@@ -45,7 +39,8 @@ class FileOptions : public ::testing::Test {
     return all;
   }
 
-  fs::path dir_;
+  TempFolder folder_;
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(FileOptions, FilesGiveWhatTheStandardStreamsGive) {

@@ -49,8 +49,10 @@ constexpr std::size_t kBatch = 16;
 // this module's error table when it is imported), kept for the life of the
 // process. Called with the lock held.
 PyObject* error_factory() {
-  static PyObject* factory =
-      py::module_::import("zarnex._errors").attr("_from_result").release().ptr();
+  static PyObject* factory = py::object(py::module_::import("zarnex._errors")
+                                            .attr("_from_result"))
+                                 .release()
+                                 .ptr();
   return factory;
 }
 
@@ -442,30 +444,32 @@ bool read_chunk(py::iterator& iterator, py::handle convert,
   return !items.empty();
 }
 
-py::list encode_many(py::iterable documents, int form, bool invoice_id,
-                     bool strict, int threads, py::handle convert) {
+// The loop of a bulk call: reads @a inputs in chunks; @a prepare sets the
+// options of each item that could be read (with the lock held), @a call
+// runs the library on it on the call's threads (without the lock), and each
+// item gives its value: @a value of its output, or its exception object.
+template <class Prepare, class Call, class Value>
+py::list run_many(py::iterable inputs, py::handle convert, const char* what,
+                  int threads, const Prepare& prepare, const Call& call,
+                  const Value& value) {
   py::list values;
-  py::iterator iterator = py::iter(documents);
+  py::iterator iterator = py::iter(inputs);
   Workers workers(thread_count(threads));
   std::vector<Item> items;
-  while (read_chunk(iterator, convert, items, "document")) {
+  while (read_chunk(iterator, convert, items, what)) {
     // Ctrl-C stops a long call between chunks.
-    if (PyErr_CheckSignals() != 0)
-      throw py::error_already_set();
-    for (Item& item : items) {
-      if (item.input.ok)
-        item.options =
-            encode_options(form, invoice_id, strict, item.input);
-    }
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    for (Item& item : items)
+      if (item.input.ok) prepare(item);
     {
       py::gil_scoped_release unlocked;
-      workers.run(items.size(), [&items](zarnex::Context& context,
-                                         zarnex::TextBuffer& out,
-                                         zarnex::Result& result,
-                                         std::size_t i) {
+      workers.run(items.size(), [&items, &call](zarnex::Context& context,
+                                                zarnex::TextBuffer& out,
+                                                zarnex::Result& result,
+                                                std::size_t i) {
         Item& item = items[i];
         if (!item.input.ok) return;
-        context.encode(item.input.bytes(), item.options, out, result);
+        call(context, item, out, result);
         item.outcome.take(result, out.view());
       });
     }
@@ -475,46 +479,39 @@ py::list encode_many(py::iterable documents, int form, bool invoice_id,
       } else if (item.outcome.status != 0) {
         values.append(error_object(item.outcome));
       } else {
-        values.append(encoded_value(item.outcome.output, invoice_id));
+        values.append(value(item.outcome.output));
       }
     }
   }
   return values;
 }
 
+py::list encode_many(py::iterable documents, int form, bool invoice_id,
+                     bool strict, int threads, py::handle convert) {
+  return run_many(
+      documents, convert, "document", threads,
+      [&](Item& item) {
+        item.options = encode_options(form, invoice_id, strict, item.input);
+      },
+      [](zarnex::Context& context, Item& item, zarnex::TextBuffer& out,
+         zarnex::Result& result) {
+        context.encode(item.input.bytes(), item.options, out, result);
+      },
+      [invoice_id](std::string_view output) {
+        return encoded_value(output, invoice_id);
+      });
+}
+
 py::list decode_many(py::iterable codes, int form, int threads) {
-  py::list values;
-  py::iterator iterator = py::iter(codes);
-  Workers workers(thread_count(threads));
   zarnex::Options options;
   options.form = static_cast<zarnex::Form>(form);
-  std::vector<Item> items;
-  while (read_chunk(iterator, py::none(), items, "code")) {
-    if (PyErr_CheckSignals() != 0)
-      throw py::error_already_set();
-    {
-      py::gil_scoped_release unlocked;
-      workers.run(items.size(), [&items, &options](zarnex::Context& context,
-                                                   zarnex::TextBuffer& out,
-                                                   zarnex::Result& result,
-                                                   std::size_t i) {
-        Item& item = items[i];
-        if (!item.input.ok) return;
+  return run_many(
+      codes, py::none(), "code", threads, [](Item&) {},
+      [&options](zarnex::Context& context, Item& item, zarnex::TextBuffer& out,
+                 zarnex::Result& result) {
         context.decode(item.input.bytes(), options, out, result);
-        item.outcome.take(result, out.view());
-      });
-    }
-    for (Item& item : items) {
-      if (!item.input.ok) {
-        values.append(item.refused);
-      } else if (item.outcome.status != 0) {
-        values.append(error_object(item.outcome));
-      } else {
-        values.append(text(item.outcome.output));
-      }
-    }
-  }
-  return values;
+      },
+      [](std::string_view output) { return text(output); });
 }
 
 // The inputs of a bulk text by the line rule of every bulk input
