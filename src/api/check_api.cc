@@ -150,8 +150,8 @@ CheckResult check_document(std::string_view text, const ReadOptions& options,
   }
   const check::PlaceIndex places(scan);
   {
-    validate::FailureRecording recording;
-    validate::collect_failures(*document, [&] {
+    rules::FailureRecording recording;
+    rules::collect_failures(*document, [&] {
       // Every failing check marks its element; the root stands in should
       // one not.
       std::string path = recording.take();

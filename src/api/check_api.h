@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-// The public header is not included here: its calls check() and validate()
-// share their names with the namespaces zarnex::check and zarnex::validate
-// of the checking code, so no file includes both.
+// The public header is not included here: its call check() shares its name
+// with the namespace zarnex::check of the checking code, so no file
+// includes both.
 
 namespace zarnex::api {
 

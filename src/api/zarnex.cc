@@ -9,7 +9,6 @@
 #include "api/check_api.h"
 #include "api/context_state.h"
 #include "api/failure.h"
-#include "api/rules.h"
 #include "api/sequence_prefix.h"
 #include "base/format_text.h"
 #include "base/utf8.h"
@@ -19,6 +18,7 @@
 #include "error/error.h"
 #include "json/json.h"
 #include "model/document.h"
+#include "validate/document_rules.h"
 #include "xml/xml.h"
 
 namespace zarnex {
@@ -438,7 +438,7 @@ Result Context::validate(std::string_view document, const Options& options) {
   int status = read_input(document, options, &read, result);
   tell_id(read.get(), result);
   if (status != 0) return result;
-  status = api::validate_document(read.get());
+  status = document_validate(read.get());
   if (status != 0) {
     failed(result, status);
     return result;
