@@ -168,8 +168,10 @@ TEST_F(FileOptions, WhatStreamsThroughIsWrittenDirectly) {
        "2>>err.log >/dev/null",
        "", "err.log", "OLD\n" + errors + report},
       // A FIFO with its reader.
-      {"cat fifo > got & $Z -e --output=fifo < order.xml; wait", "", "got", code},
-      {"$Z -e --report=fifo -l < docs.txt > /dev/null 2>&1 & cat fifo", report, "", ""},
+      // (A reader that waits 60 s at most for the tool to open it.)
+      {"timeout 60 cat fifo > got & $Z -e --output=fifo < order.xml; wait", "", "got", code},
+      {"$Z -e --report=fifo -l < docs.txt > /dev/null 2>&1 & timeout 60 cat fifo", report, "",
+       ""},
       // "-" is the standard output for a single symbol too.
       {"$Z -e --qr=- --qr_format=png < order.xml | head -c 4 | od -An -c | tr -d ' \\n'",
        "211PNG", "", ""},
