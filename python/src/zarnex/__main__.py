@@ -117,8 +117,9 @@ def _single(settings: Settings, data: bytes, out: BinaryIO) -> int:
     try:
         if settings.mode == "--decode":
             # The whole input is the code, as the tool reads it: a line end
-            # after it is outside the alphabet.
-            result = zarnex.decode(data, to="json" if json_form else "xml")
+            # after it is outside the alphabet (zarnex.decode() would take
+            # one off, as the service does).
+            result = _zarnex.decode(data, 1 if json_form else 0)
         else:
             form = "sequence" if settings.mode == "--sequence" else (
                 "json" if json_form else "xml")
