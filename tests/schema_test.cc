@@ -467,8 +467,8 @@ TEST(SchemaTest, EveryWrittenElementIsDeclaredAndDescribed) {
 // Walks the element tree that strict reading knows, calling @a visit with
 // each element's path below the root ("Payments/Payment/Amount").
 template <typename Visit>
-void walk_grammar(const check::Element& element, const std::string& path, Visit& visit) {
-  for (const check::Element& child : element.children) {
+void walk_grammar(const checking::Element& element, const std::string& path, Visit& visit) {
+  for (const checking::Element& child : element.children) {
     const std::string child_path =
         path.empty() ? std::string(child.name) : path + "/" + std::string(child.name);
     visit(child, child_path);
@@ -487,12 +487,12 @@ TEST(SchemaTest, TheReadersElementTablesMatchSchemaAndReference) {
   } kinds[] = {{"Pay", "pay.xsd"}, {"Invoice", "invoice.xsd"},
                {"InvoiceItems", "invoice-items.xsd"}};
   for (const auto& kind : kinds) {
-    const check::Element* root = check::document_grammar(kind.root);
+    const checking::Element* root = checking::document_grammar(kind.root);
     ASSERT_NE(root, nullptr) << kind.root;
     const std::string schema = read_source_file(std::string("schema/") + kind.schema);
     std::set<std::string> known{kind.root};
     int elements = 0;
-    auto visit = [&](const check::Element& element, const std::string& path) {
+    auto visit = [&](const checking::Element& element, const std::string& path) {
       ++elements;
       known.insert(std::string(element.name));
       EXPECT_NE(schema.find("<xs:element name=\"" + std::string(element.name) + "\""),
