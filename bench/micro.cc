@@ -25,6 +25,7 @@ namespace {
 
 using generated::DocumentGenerator;
 using generated::Kind;
+using generated::Random;
 
 constexpr int kCorpusSize = 1000;
 constexpr std::uint64_t kSeed = 7;
