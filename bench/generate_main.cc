@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "bench/generator.h"
+#include "tests/generator.h"
 #include "code/envelope.h"
 #include "code/field_sequence.h"
 #include "error/error.h"
@@ -32,7 +32,7 @@ enum class Output { kXml, kJson, kSequence, kCode };
 struct Settings {
   std::uint64_t seed = 1;
   long count = 10000;
-  std::optional<zarnex::bench::Kind> kind;  // mixed when empty
+  std::optional<zarnex::generated::Kind> kind;  // mixed when empty
   Output output = Output::kXml;
 };
 
@@ -58,7 +58,7 @@ bool parse(int argc, char** argv, Settings& settings) {
       settings.count = std::strtol(value.c_str(), nullptr, 10);
     } else if (name == "--kind") {
       if (value == "mixed") continue;
-      settings.kind = zarnex::bench::kind_from_name(value);
+      settings.kind = zarnex::generated::kind_from_name(value);
       if (!settings.kind) return false;
     } else if (name == "--output") {
       if (value == "xml") {
@@ -111,7 +111,7 @@ std::string convert(const std::string& xml, Output output) {
 int main(int argc, char** argv) {
   Settings settings;
   if (!parse(argc, argv, settings)) return usage();
-  zarnex::bench::DocumentGenerator generator(settings.seed);
+  zarnex::generated::DocumentGenerator generator(settings.seed);
   try {
     for (long i = 0; i < settings.count; ++i) {
       const std::string xml =

@@ -13,7 +13,7 @@
 
 #include "base/number.h"
 #include "bench/floor_work.h"
-#include "bench/generator.h"
+#include "tests/generator.h"
 #include "code/envelope.h"
 #include "code/field_sequence.h"
 #include "error/error.h"
@@ -22,6 +22,10 @@
 
 namespace zarnex::bench {
 namespace {
+
+using generated::DocumentGenerator;
+using generated::Kind;
+using generated::Random;
 
 constexpr int kCorpusSize = 1000;
 constexpr std::uint64_t kSeed = 7;

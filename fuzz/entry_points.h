@@ -17,13 +17,13 @@
 #include <string>
 #include <string_view>
 
-#include "api/rules.h"
 #include "code/envelope.h"
 #include "code/field_sequence.h"
 #include "error/error.h"
 #include "model/document.h"
 #include "model/invoice.h"
 #include "model/pay.h"
+#include "validate/document_rules.h"
 #include "xml/xml.h"
 #include "base/xml_text.h"
 #include "zarnex/zarnex.hpp"
@@ -146,7 +146,7 @@ inline std::string encode_input(std::string_view data) {
     return detail::check_recorded("document_from_xml", status);
   }
   // A root of another name gives no document; validation then refuses it.
-  status = api::validate_document(document.get());
+  status = document_validate(document.get());
   std::string code;
   int encoded = code::encode_document(document.get(), &code);
   // A refused document is refused by the encoder with the same code; an

@@ -18,5 +18,6 @@ ZARNEX_BUILD_DIR=$build "$venv/bin/pip" install --quiet --no-build-isolation --n
 # The installed package, from a folder away from the sources.
 cd /
 "$venv/bin/python" -c "import zarnex; print(zarnex.decode(zarnex.encode(open('$root/examples/invoice.xml').read()), to='json'))" > /dev/null
-ZARNEX_TOOL=$build/zarnex ZARNEX_GENERATE=$build/bench/zarnex_generate \
+ZARNEX_TOOL=$build/zarnex ZARNEX_SERVE=$build/zarnex-serve \
+  ZARNEX_GENERATE=$build/bench/zarnex_generate \
   "$venv/bin/python" -m pytest -q -p no:cacheprovider "$root/python/tests" "$@"

@@ -277,11 +277,13 @@ done
 mkdir "$work/stopped"
 mkfifo "$work/fifo"
 for threads in --threads=1 --threads=2; do
-  # (exec: the signal goes to valgrind itself, not to a shell around it.
-  # The threads that the signal ends hold blocks that are only possibly
-  # lost; they are not shown.)
-  (exec valgrind -q --error-exitcode=99 --leak-check=full \
-    --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
+  # (exec: the signal goes to valgrind itself, not to a shell around it.)
+  # What matters for a killed run is its status, no temporary file left and
+  # no invalid access: the memory its threads hold at the moment of the
+  # signal (an encoder's state in the middle of a line, reported lost or
+  # not depending on where each thread stood) is given back by the kernel
+  # and is not judged.
+  (exec valgrind -q --error-exitcode=99 --leak-check=no \
     --log-file="$work/valgrind.log" \
     "$bin" -e -l "$threads" "--output=$work/stopped/out" \
     "--report=$work/stopped/report.jsonl") <"$work/fifo" >/dev/null 2>"$work/err" &

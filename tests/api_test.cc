@@ -38,7 +38,31 @@ TEST(Api, EncodeDecodeAndHeader) {
     EXPECT_EQ(result.header.sub_kind, 2);
   }
   EXPECT_EQ(header(code.output).output, "");
-  EXPECT_STREQ(version(), "2.0.0");
+  EXPECT_STREQ(version(), "2.1.0");
+}
+
+// The headers' version, the library's, zarnex.pc's and the shared
+// library's name are one.
+TEST(Api, OneVersionEverywhere) {
+  const std::string dotted = std::to_string(ZARNEX_VERSION_MAJOR) + "." +
+                             std::to_string(ZARNEX_VERSION_MINOR) + "." +
+                             std::to_string(ZARNEX_VERSION_PATCH);
+  EXPECT_EQ(version(), dotted);
+  EXPECT_EQ(version_number(), ZARNEX_VERSION_NUMBER);
+  EXPECT_EQ(ZARNEX_VERSION_NUMBER,
+            ZARNEX_VERSION_MAJOR * 10000 + ZARNEX_VERSION_MINOR * 100 + ZARNEX_VERSION_PATCH);
+  const std::string pc = testing::read_file(ZARNEX_PC_FILE);
+  EXPECT_NE(pc.find("\nVersion: " + dotted + "\n"), std::string::npos) << pc;
+  EXPECT_NE(pc.find("libxml-2.0"), std::string::npos) << pc;
+  int status = -1;
+  const std::string dynamic = testing::run_shell(
+      std::string(ZARNEX_OBJDUMP) + " -p '" + ZARNEX_SHARED_LIBRARY + "'", &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(dynamic.find("SONAME               libzarnex.so." +
+                         std::to_string(ZARNEX_VERSION_MAJOR) + "\n"),
+            std::string::npos)
+      << dynamic;
+  EXPECT_TRUE(std::string(ZARNEX_SHARED_LIBRARY).ends_with(".so." + dotted));
 }
 
 TEST(Api, FailuresCarryTheirText) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "bench/generator.h"
+#include "tests/generator.h"
 #include "tests/tool_runner.h"
 
 namespace zarnex::testing {
@@ -11,7 +11,7 @@ namespace {
 // @a lines with damage at random lines: cut in half, blank, garbage, a
 // byte changed; the same seed gives the same damage.
 std::string Damaged(const std::vector<std::string>& lines, std::uint64_t seed) {
-  bench::Random random(seed);
+  generated::Random random(seed);
   std::string text;
   for (std::string line : lines) {
     switch (random.below(20)) {
@@ -30,7 +30,7 @@ std::string Damaged(const std::vector<std::string>& lines, std::uint64_t seed) {
 
 // Generated documents of every kind, one XML document per line.
 std::vector<std::string> XmlDocuments(int count) {
-  bench::DocumentGenerator generator(41);
+  generated::DocumentGenerator generator(41);
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) lines.push_back(generator.next());
   return lines;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/generator.h"
+#include "tests/generator.h"
 #include "tests/tool_runner.h"
 #include "zarnex/zarnex.hpp"
 
@@ -192,7 +192,7 @@ std::vector<Match> matches(const std::string& text, const std::string& name,
 // @a text with one value spoiled, or "" when no element of the spoiler is
 // there (or the spoiler has no JSON form).
 std::string spoiled(const std::string& text, const Spoiler& spoiler,
-                    bool json, bench::Random& random) {
+                    bool json, generated::Random& random) {
   const char* value = json ? spoiler.json : spoiler.xml;
   if (value == nullptr) return {};
   std::vector<std::pair<const char*, Match>> all;
@@ -229,8 +229,8 @@ std::string spoiled(const std::string& text, const Spoiler& spoiler,
 // spoiler that finds its element, in both forms and both readings.
 TEST(CheckStatus, GeneratedDocumentsWithOneValueSpoiled) {
   constexpr int kDocuments = 360;
-  bench::DocumentGenerator generator(20251213);
-  bench::Random random(7);
+  generated::DocumentGenerator generator(20251213);
+  generated::Random random(7);
   int checked = 0;
   int refused = 0;
   int mismatches = 0;

@@ -1,5 +1,6 @@
 // Bulk runs over files (--paths) and output that stays in step with its
 // input (--keep_lines), run through the built tool.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -175,8 +176,11 @@ TEST_F(DocumentFiles, UnreadableAndOversizedFilesAreOneErrorLineEach) {
   const fs::path folder = dir_.path() / "folder.xml";
   fs::create_directory(folder);
   const std::string missing = (dir_.path() / "missing.xml").string();
+  // A FIFO without a writer is not waited for.
+  const fs::path fifo = dir_.path() / "fifo.xml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string list = missing + "\n" + huge.string() + "\n   \n" +
-                           folder.string() + "\r\n" + good + "\n";
+                           folder.string() + "\r\n" + fifo.string() + "\n" + good + "\n";
   ToolResult run = same_on_threads({"-e", "-l", "--paths"}, list, dir_.path());
   const std::string code = single({"-e"}, read_file(good));
   EXPECT_EQ(run.out, good + "\t" + code + "\n");
@@ -184,16 +188,18 @@ TEST_F(DocumentFiles, UnreadableAndOversizedFilesAreOneErrorLineEach) {
             missing + "\tERROR_STREAM: Cannot read the file: No such file or directory. \n" +
                 huge.string() +
                 "\tERROR_STREAM: File is longer than 64 MiB (67108864 bytes). \n" +
-                folder.string() + "\tERROR_STREAM: Cannot read the file: Is a directory. \n");
+                folder.string() + "\tERROR_STREAM: Cannot read the file: Is a directory. \n" +
+                fifo.string() +
+                "\tERROR_STREAM: Cannot read the file: Is a FIFO, not a regular file. \n");
   // The report names each file; the blank line is skipped.
   const std::vector<std::string> report = split_lines(read_file(dir_.path() / "one.jsonl"));
-  ASSERT_EQ(report.size(), 5u);
+  ASSERT_EQ(report.size(), 6u);
   EXPECT_EQ(report[0], "{\"line\":1,\"path\":\"" + missing +
                            "\",\"status\":12,\"error\":\"ERROR_STREAM\",\"message\":"
                            "\"Cannot read the file: No such file or directory. \"}");
-  EXPECT_EQ(report[3], "{\"line\":5,\"path\":\"" + good +
+  EXPECT_EQ(report[4], "{\"line\":6,\"path\":\"" + good +
                            "\",\"status\":0,\"invoice_id\":\"FV-2026-0142\"}");
-  EXPECT_EQ(report[4], "{\"summary\":{\"lines\":5,\"succeeded\":1,\"failed\":3,\"skipped\":1}}");
+  EXPECT_EQ(report[5], "{\"summary\":{\"lines\":6,\"succeeded\":1,\"failed\":4,\"skipped\":1}}");
   // --fail_on_error gives the first failure's status.
   ToolResult failing = run_tool({"-e", "-l", "--paths", "--fail_on_error"}, list);
   EXPECT_EQ(failing.status, 12);

@@ -1,9 +1,12 @@
 // --input and --output: files in the place of the standard streams, in
 // single and bulk mode. An output file replaces its name only when the run
-// succeeded, and only a regular file (or a link to one) is replaced; the
+// succeeded, and only a regular file (or a link to one) is replaced, while
+// what streams through (a device, a FIFO, /dev/stdout) is written directly;
+// the
 // new file keeps the old one's rights. Files that the options name twice
 // are refused before anything is read or written.
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,12 +30,6 @@ void write_file(const fs::path& path, const std::string& text) {
 
 class FileOptions : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/zarnex-files-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // The names in the folder, to see that no temporary file is left.
   std::string names() const {
@@ -42,7 +39,8 @@ class FileOptions : public ::testing::Test {
     return all;
   }
 
-  fs::path dir_;
+  TempFolder folder_;
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(FileOptions, FilesGiveWhatTheStandardStreamsGive) {
@@ -99,17 +97,13 @@ TEST_F(FileOptions, AFailedRunLeavesTheOutputFileAsItWas) {
 
 TEST_F(FileOptions, OnlyRegularFilesAreReplaced) {
   const std::string xml = read_source_file("examples/pay-one-off.xml");
-  const fs::path fifo = dir_ / "fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const fs::path folder = dir_ / "folder";
   fs::create_directory(folder);
   struct Case {
     std::string path;
     std::string reason;
   } refused[] = {
-      {fifo.string(), "Is a FIFO, not a regular file"},
       {folder.string(), "Is a directory, not a regular file"},
-      {"/dev/null", "Is a character device, not a regular file"},
       {(dir_ / "missing" / "x").string(), "No such file or directory"},
   };
   for (const Case& c : refused) {
@@ -133,6 +127,87 @@ TEST_F(FileOptions, OnlyRegularFilesAreReplaced) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(read_file(real), run_tool({"-e"}, xml).out);
   EXPECT_EQ(names().find(".zarnex-"), std::string::npos) << names();
+}
+
+// Devices, FIFOs and the names of the tool's own descriptors are written as
+// any filter writes them: directly, through the descriptor the shell set up,
+// never by renaming a file over what stands behind the name.
+TEST_F(FileOptions, WhatStreamsThroughIsWrittenDirectly) {
+  const std::string xml = read_source_file("examples/pay-one-off.xml");
+  std::string line = xml;
+  for (char& c : line)
+    if (c == '\n') c = ' ';
+  write_file(dir_ / "order.xml", xml);
+  write_file(dir_ / "docs.txt", line + "\n<Broken>\n");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const std::string code = run_tool({"-e"}, xml).out;
+  ToolResult bulk = run_tool({"-e", "-l"}, line + "\n<Broken>\n");
+  const std::string codes = bulk.out;
+  const std::string errors = bulk.err;
+  const std::string report =
+      "{\"line\":1,\"status\":0,\"invoice_id\":\"FV-2026-0142\"}\n"
+      "{\"line\":2,\"status\":9,\"error\":\"ERROR_XML\"";
+  const std::string tool = "'" + tool_binary() + "'";
+  struct Case {
+    std::string shell;      // run in the folder, with the tool as $Z
+    std::string out;        // its standard output
+    std::string file;       // a file it leaves in the folder, and
+    std::string content;    // the start of that file's content
+  } cases[] = {
+      {"$Z -e --output=/dev/null < order.xml", "", "", ""},
+      {"$Z -e --output=/dev/stdout < order.xml | cat", code, "", ""},
+      {"$Z -e --output=/dev/fd/1 < order.xml | cat", code, "", ""},
+      // A name of a descriptor is written through it: the shell's >>
+      // appends, and a file shared by two outputs keeps both.
+      {"printf 'OLD\\n' > out.log; $Z -e -l --input=docs.txt --output=/dev/stdout "
+       ">> out.log 2>/dev/null",
+       "", "out.log", "OLD\n" + codes},
+      {"$Z -e -l --report=/dev/stdout < docs.txt > all.txt 2>/dev/null", "", "all.txt",
+       codes + report},
+      {"printf 'OLD\\n' > err.log; $Z -e -l --report=/dev/stderr < docs.txt "
+       "2>>err.log >/dev/null",
+       "", "err.log", "OLD\n" + errors + report},
+      // A FIFO with its reader.
+      // (A reader that waits 60 s at most for the tool to open it.)
+      {"timeout 60 cat fifo > got & $Z -e --output=fifo < order.xml; wait", "", "got", code},
+      {"$Z -e --report=fifo -l < docs.txt > /dev/null 2>&1 & timeout 60 cat fifo", report, "",
+       ""},
+      // "-" is the standard output for a single symbol too.
+      {"$Z -e --qr=- --qr_format=png < order.xml | head -c 4 | od -An -c | tr -d ' \\n'",
+       "211PNG", "", ""},
+      {"$Z -e --qr=- --qr_format=svg --output=code.txt < order.xml | head -c 5", "<?xml",
+       "code.txt", code},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    const std::string out =
+        run_shell("cd '" + dir_.string() + "' && Z=" + tool + "; " + c.shell, &status);
+    EXPECT_EQ(status, 0) << c.shell;
+    if (c.shell.find("report=fifo") != std::string::npos) {
+      EXPECT_EQ(out.substr(0, c.out.size()), c.out) << c.shell;
+    } else {
+      EXPECT_EQ(out, c.out) << c.shell;
+    }
+    if (!c.file.empty()) {
+      const std::string content = read_file(dir_ / c.file);
+      EXPECT_EQ(content.substr(0, c.content.size()), c.content) << c.shell;
+    }
+    EXPECT_EQ(names().find(".zarnex-"), std::string::npos) << names();
+    EXPECT_FALSE(fs::exists(dir_ / "-"));
+  }
+  EXPECT_EQ(fs::status(dir_ / "fifo").type(), fs::file_type::fifo);
+
+  // A failed write still fails the run, with one error line.
+  for (const std::string option : {"--output", "--report"}) {
+    ToolResult full = run_tool({"-e", "-l", option + "=/dev/full"}, line + "\n");
+    EXPECT_EQ(full.status, 12) << option;
+    const std::string what = option == "--output" ? "output" : "report";
+    EXPECT_EQ(full.err, "ERROR_STREAM: Cannot write " + what +
+                            " file '/dev/full': No space left on device. \n");
+  }
+  // Two outputs that only stream through are no collision.
+  EXPECT_EQ(run_tool({"-e", "-l", "--output=/dev/null", "--report=/dev/null"}, line + "\n")
+                .status, 0);
 }
 
 TEST_F(FileOptions, InputErrorsAndTheLastInputGiven) {

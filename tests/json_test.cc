@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/generator.h"
+#include "tests/generator.h"
 #include "tests/tool_runner.h"
 #include "zarnex/zarnex.hpp"
 
@@ -116,7 +116,7 @@ TEST(JsonExamples, DecodedJsonHoldsTheValuesOfDecodedXml) {
 TEST(JsonGenerated, SameCodesAndValuesAsXml) {
   constexpr int kDocuments = 10000;
   constexpr int kCompared = 500;
-  bench::DocumentGenerator generator(20261207);
+  generated::DocumentGenerator generator(20261207);
   std::string xml_lines, json_lines;
   for (int i = 0; i < kDocuments; ++i) {
     const std::string xml = generator.next();

@@ -1,9 +1,10 @@
 // The files that the built binary's --qr writes: only a missing name or a
 // regular file is replaced; a symbolic link to a regular file is followed
-// (the link stays a link); a directory, device, FIFO, socket, dangling link
-// or link to anything else is refused with an ERROR_QR line and nothing is
-// written; any name up to NAME_MAX works. The same for every file of a bulk
-// run's folder, except that no link there is ever followed.
+// (the link stays a link); a device is written directly; a directory,
+// socket, dangling link or link to anything else is refused with an
+// ERROR_QR line and nothing is written; any name up to NAME_MAX works. The
+// same for every file of a bulk run's folder, except that no link there is
+// ever followed and a device or FIFO is refused.
 
 #include <limits.h>
 #include <sys/socket.h>
@@ -93,16 +94,12 @@ class QrTarget : public ::testing::Test {
 };
 
 TEST_F(QrTarget, WhatIsNoRegularFileIsRefusedAndKept) {
-  const fs::path fifo = dir_ / "fifo.png";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const fs::path folder = dir_ / "folder.png";
   fs::create_directory(folder);
   const fs::path sock = dir_ / "sock.png";
   MakeSocket(sock);
   const fs::path dangling = dir_ / "dangling.png";
   fs::create_symlink("missing.png", dangling);
-  const fs::path to_fifo = dir_ / "to-fifo.png";
-  fs::create_symlink("fifo.png", to_fifo);
   const fs::path to_folder = dir_ / "to-folder.png";
   fs::create_symlink(folder, to_folder);
 
@@ -111,11 +108,9 @@ TEST_F(QrTarget, WhatIsNoRegularFileIsRefusedAndKept) {
     mode_t type;
     const char* reason;
   } kCases[] = {
-      {fifo, S_IFIFO, "Is a FIFO, not a regular file"},
       {folder, S_IFDIR, "Is a directory, not a regular file"},
       {sock, S_IFSOCK, "Is a socket, not a regular file"},
       {dangling, S_IFLNK, "Is a dangling symbolic link"},
-      {to_fifo, S_IFLNK, "Is a symbolic link to a FIFO, not to a regular file"},
       {to_folder, S_IFLNK, "Is a symbolic link to a directory, not to a regular file"},
   };
   for (const auto& c : kCases) {
@@ -128,32 +123,30 @@ TEST_F(QrTarget, WhatIsNoRegularFileIsRefusedAndKept) {
   EXPECT_EQ(TypeOf(dir_ / "missing.png"), 0u);
   EXPECT_TRUE(folder_names(folder).empty());
   // Nothing written, no temporary file left.
-  EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"dangling.png", "fifo.png", "folder.png",
-                                                   "sock.png", "to-fifo.png",
-                                                   "to-folder.png"}));
+  EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"dangling.png", "folder.png",
+                                                   "sock.png", "to-folder.png"}));
 }
 
+// A device is written directly (a single symbol file, as any filter writes
+// there) and stays the device it was; so is a link to it.
 TEST_F(QrTarget, DeviceNodeStaysADevice) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root could replace /dev/null";
   struct stat before;
   ASSERT_EQ(lstat("/dev/null", &before), 0);
   ASSERT_TRUE(S_ISCHR(before.st_mode));
   std::vector<std::string> dev_before = folder_names("/dev");
-  ToolResult r = Draw("/dev/null");
-  EXPECT_EQ(r.status, 11);
-  EXPECT_EQ(r.err, Refusal("/dev/null", "Is a character device, not a regular file"));
+  const fs::path link = dir_ / "null.png";
+  fs::create_symlink("/dev/null", link);
+  for (const fs::path& target : {fs::path("/dev/null"), link}) {
+    ToolResult r = Draw(target);
+    EXPECT_EQ(r.status, 0) << target;
+    EXPECT_EQ(r.err, "");
+  }
   struct stat after;
   ASSERT_EQ(lstat("/dev/null", &after), 0);
   EXPECT_TRUE(S_ISCHR(after.st_mode));
   EXPECT_EQ(after.st_rdev, before.st_rdev);
   EXPECT_EQ(after.st_ino, before.st_ino);
-  // A link to it is refused as well.
-  const fs::path link = dir_ / "null.png";
-  fs::create_symlink("/dev/null", link);
-  r = Draw(link);
-  EXPECT_EQ(r.status, 11);
-  EXPECT_EQ(r.err, Refusal(link, "Is a symbolic link to a character device, not to a regular file"));
-  EXPECT_EQ(TypeOf("/dev/null"), static_cast<mode_t>(S_IFCHR));
+  EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(folder_names("/dev"), dev_before);
 }
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/generator.h"
+#include "tests/generator.h"
 #include "code/field_sequence.h"
 #include "model/document.h"
 #include "tests/sealed_code.h"
@@ -118,7 +118,7 @@ TEST_F(ReadBack, EveryExample) {
 // but name nothing (a word that is no name), and their field sequences
 // are encoded too.
 TEST_F(ReadBack, GeneratedDocumentsWithEmptyFlagSets) {
-  bench::DocumentGenerator generator(26);
+  generated::DocumentGenerator generator(26);
   int empty_sets = 0;
   for (int i = 0; i < 20000; ++i) {
     std::string xml = generator.next();

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/generator.h"
+#include "tests/generator.h"
 #include "check/grammar.h"
 #include "model/invoice.h"
 #include "model/invoice_items.h"
@@ -94,11 +94,11 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-std::string schema_for(bench::Kind kind) {
+std::string schema_for(generated::Kind kind) {
   switch (kind) {
-    case bench::Kind::kPay:
+    case generated::Kind::kPay:
       return "pay.xsd";
-    case bench::Kind::kInvoiceItems:
+    case generated::Kind::kInvoiceItems:
       return "invoice-items.xsd";
     default:
       return "invoice.xsd";
@@ -134,21 +134,21 @@ TEST(SchemaTest, EveryExampleValidates) {
 // every kind and sub-kind, encoded and decoded by the tool in bulk mode.
 
 struct KindCount {
-  bench::Kind kind;
+  generated::Kind kind;
   int count;
 };
 
 constexpr KindCount kGenerated[] = {
-    {bench::Kind::kPay, 3000},           {bench::Kind::kInvoice, 1500},
-    {bench::Kind::kProformaInvoice, 1000}, {bench::Kind::kCreditNote, 1000},
-    {bench::Kind::kDebitNote, 1000},     {bench::Kind::kAdvanceInvoice, 1000},
-    {bench::Kind::kInvoiceItems, 1500}};
+    {generated::Kind::kPay, 3000},           {generated::Kind::kInvoice, 1500},
+    {generated::Kind::kProformaInvoice, 1000}, {generated::Kind::kCreditNote, 1000},
+    {generated::Kind::kDebitNote, 1000},     {generated::Kind::kAdvanceInvoice, 1000},
+    {generated::Kind::kInvoiceItems, 1500}};
 
 // The decoded documents, one line each, made once for the tests below.
-const std::map<bench::Kind, std::vector<std::string>>& decoded_documents() {
-  static const std::map<bench::Kind, std::vector<std::string>> documents = [] {
-    std::map<bench::Kind, std::vector<std::string>> result;
-    bench::DocumentGenerator generator(20260611);
+const std::map<generated::Kind, std::vector<std::string>>& decoded_documents() {
+  static const std::map<generated::Kind, std::vector<std::string>> documents = [] {
+    std::map<generated::Kind, std::vector<std::string>> result;
+    generated::DocumentGenerator generator(20260611);
     for (const KindCount& entry : kGenerated) {
       std::string input;
       for (int i = 0; i < entry.count; ++i)
@@ -170,20 +170,20 @@ TEST(SchemaTest, DecodedGeneratedDocumentsValidate) {
     const std::vector<std::string>& documents =
         decoded_documents().at(entry.kind);
     ASSERT_EQ(documents.size(), static_cast<std::size_t>(entry.count))
-        << bench::kind_name(entry.kind);
+        << generated::kind_name(entry.kind);
     TempFolder dir;
     for (std::size_t i = 0; i < documents.size(); ++i)
       write_file(dir.path() / (std::to_string(100000 + i) + ".xml"),
                  documents[i]);
     const LintResult lint = lint_dir(dir.path(), schema_for(entry.kind));
-    EXPECT_EQ(lint.status, 0) << bench::kind_name(entry.kind) << ":\n"
+    EXPECT_EQ(lint.status, 0) << generated::kind_name(entry.kind) << ":\n"
                               << lint.output.substr(0, 2000);
     // One "validates" line per document: xmllint looked at every file.
     std::size_t validated = 0;
     for (std::size_t at = lint.output.find(" validates");
          at != std::string::npos; at = lint.output.find(" validates", at + 1))
       ++validated;
-    EXPECT_EQ(validated, documents.size()) << bench::kind_name(entry.kind);
+    EXPECT_EQ(validated, documents.size()) << generated::kind_name(entry.kind);
   }
 }
 
@@ -405,25 +405,25 @@ struct KindElements {
   const char* schema;
   std::string full_xml;   // every element the writer knows
   std::string read_back;  // full_xml read by the reader and written again
-  std::vector<bench::Kind> generated;
+  std::vector<generated::Kind> generated;
 };
 
 std::vector<KindElements> kind_elements() {
   std::vector<KindElements> kinds;
   auto add = [&](const char* schema, const Document& document,
-                 std::vector<bench::Kind> generated) {
+                 std::vector<generated::Kind> generated) {
     KindElements k{schema, written(document), "", std::move(generated)};
     DocumentPtr read;
     EXPECT_EQ(xml::document_from_xml(k.full_xml, &read), 0) << k.full_xml;
     if (read) k.read_back = written(*read);
     kinds.push_back(std::move(k));
   };
-  add("pay.xsd", *full_pay(), {bench::Kind::kPay});
+  add("pay.xsd", *full_pay(), {generated::Kind::kPay});
   add("invoice.xsd", *full_invoice(),
-      {bench::Kind::kInvoice, bench::Kind::kProformaInvoice,
-       bench::Kind::kCreditNote, bench::Kind::kDebitNote,
-       bench::Kind::kAdvanceInvoice});
-  add("invoice-items.xsd", *full_invoice_items(), {bench::Kind::kInvoiceItems});
+      {generated::Kind::kInvoice, generated::Kind::kProformaInvoice,
+       generated::Kind::kCreditNote, generated::Kind::kDebitNote,
+       generated::Kind::kAdvanceInvoice});
+  add("invoice-items.xsd", *full_invoice_items(), {generated::Kind::kInvoiceItems});
   return kinds;
 }
 
@@ -443,7 +443,7 @@ TEST(SchemaTest, EveryWrittenElementIsDeclaredAndDescribed) {
     std::set<std::string> paths = element_paths(kind.full_xml);
     ASSERT_FALSE(paths.empty());
     // Generated documents may hold what a hand-filled one forgets.
-    for (bench::Kind generated : kind.generated)
+    for (generated::Kind generated : kind.generated)
       for (const std::string& line : decoded_documents().at(generated))
         for (const std::string& path : element_paths(line)) paths.insert(path);
     const std::set<std::string> read = element_paths(kind.read_back);
@@ -467,8 +467,8 @@ TEST(SchemaTest, EveryWrittenElementIsDeclaredAndDescribed) {
 // Walks the element tree that strict reading knows, calling @a visit with
 // each element's path below the root ("Payments/Payment/Amount").
 template <typename Visit>
-void walk_grammar(const check::Element& element, const std::string& path, Visit& visit) {
-  for (const check::Element& child : element.children) {
+void walk_grammar(const checking::Element& element, const std::string& path, Visit& visit) {
+  for (const checking::Element& child : element.children) {
     const std::string child_path =
         path.empty() ? std::string(child.name) : path + "/" + std::string(child.name);
     visit(child, child_path);
@@ -487,12 +487,12 @@ TEST(SchemaTest, TheReadersElementTablesMatchSchemaAndReference) {
   } kinds[] = {{"Pay", "pay.xsd"}, {"Invoice", "invoice.xsd"},
                {"InvoiceItems", "invoice-items.xsd"}};
   for (const auto& kind : kinds) {
-    const check::Element* root = check::document_grammar(kind.root);
+    const checking::Element* root = checking::document_grammar(kind.root);
     ASSERT_NE(root, nullptr) << kind.root;
     const std::string schema = read_source_file(std::string("schema/") + kind.schema);
     std::set<std::string> known{kind.root};
     int elements = 0;
-    auto visit = [&](const check::Element& element, const std::string& path) {
+    auto visit = [&](const checking::Element& element, const std::string& path) {
       ++elements;
       known.insert(std::string(element.name));
       EXPECT_NE(schema.find("<xs:element name=\"" + std::string(element.name) + "\""),

@@ -341,13 +341,13 @@ class Endpoints(unittest.TestCase):
         self.assertEqual(response.getheader("Content-Type"), "application/x-ndjson")
         lines = [json.loads(l) for l in data.decode().splitlines()]
         self.assertEqual([l["line"] for l in lines], [1, 3, 4, 5])
-        self.assertEqual(lines[1]["error_name"], "ERROR_JSON")
+        self.assertEqual(lines[1]["error"], "ERROR_JSON")
         codes = []
         for name, line in zip(names, (lines[0], lines[2], lines[3])):
             _, expected = tool("--encode", data=read(os.path.join(EXAMPLES, name)))
             self.assertEqual(line["code"].encode(), expected, name)
             codes.append(expected)
-        self.assertEqual(lines[2]["InvoiceID"], json.loads(documents[1])["InvoiceID"])
+        self.assertEqual(lines[2]["invoice_id"], json.loads(documents[1])["InvoiceID"])
 
         body = b"\n".join(codes) + b"\nnot a code\n"
         response, data = request("POST", "/v1/bulk/decode?form=json", body,

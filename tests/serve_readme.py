@@ -8,8 +8,8 @@ for the same input, so that the README cannot drift from the service.
 
 The lines run in a temporary folder where examples/ and build/ lead to the
 source tree and the server's build folder, with $s the server's address,
-$code a code and the files they name (order.xml, invoice.pdf, codes.txt)
-made there.
+$code a code and the files of "Five minutes" that they name (code.png,
+codes.txt) made there as that section makes them.
 """
 import json
 import os
@@ -85,18 +85,15 @@ def check_answer(command, body, folder, code):
         symbol = answer["symbols"][0]
         expect(symbol["text"] == code and symbol["document"] == decoded(code), "scan: " + body)
     elif "/v1/bulk/encode" in command:
-        generator = re.search(r"^(\S+) (.*?)\|", command).groups()
-        documents = subprocess.run([os.path.join(folder, generator[0]), *generator[1].split()],
-                                   capture_output=True, check=True).stdout
-        codes = tool("--encode", "--json", "--lines", data=documents).splitlines()
+        documents = tool("--decode", "--json", "--lines", data=month_codes(folder).encode())
+        codes = tool("--encode", "--json", "--lines", data=documents.encode()).split()
         answer = [json.loads(line) for line in body.splitlines()]
         expect(codes and [a["code"] for a in answer] == codes,
                "bulk encode: %d answers, %d codes from the tool" % (len(answer), len(codes)))
     elif "/v1/bulk/decode" in command:
-        with open(os.path.join(folder, "codes.txt")) as f:
-            codes = f.read().split()
+        codes = month_codes(folder).split()
         answer = [json.loads(line) for line in body.splitlines()]
-        expect([a["document"] for a in answer] == [decoded(c) for c in codes],
+        expect(codes and [a["document"] for a in answer] == [decoded(c) for c in codes],
                "bulk decode: " + body[:200])
     elif "/health" in command:
         expect(body.startswith('{"status":"ok"') and "zarnex_http_requests_total{" in body
@@ -105,22 +102,21 @@ def check_answer(command, body, folder, code):
         raise AssertionError("no check for the README line: " + command)
 
 
+def month_codes(folder):
+    """The codes of codes.txt, its third column."""
+    with open(os.path.join(folder, "codes.txt")) as f:
+        return "".join(line.split("\t")[2] for line in f)
+
+
 def make_files(folder):
-    """The inputs the lines name, made from the examples and the tool."""
+    """The files of the README's "Five minutes", made as it makes them."""
     os.symlink(os.path.join(SOURCE, "examples"), os.path.join(folder, "examples"))
     os.symlink(os.path.dirname(os.path.abspath(SERVE)), os.path.join(folder, "build"))
-    with open(os.path.join(SOURCE, "examples/pay-one-off.xml"), "rb") as f:
-        order = f.read()
-    with open(os.path.join(folder, "order.xml"), "wb") as f:
-        f.write(order)
     with open(os.path.join(SOURCE, "examples/invoice.xml"), "rb") as f:
-        code = tool("--encode", "--qr=" + os.path.join(folder, "invoice.png"), data=f.read())
-    subprocess.run(["/usr/bin/img2pdf", "-o", os.path.join(folder, "invoice.pdf"),
-                    os.path.join(folder, "invoice.png")], check=True)
-    codes = [tool("--encode", data=open(os.path.join(SOURCE, "examples", name), "rb").read())
-             for name in ("pay-several.xml", "credit-note.xml", "invoice-items.xml")]
-    with open(os.path.join(folder, "codes.txt"), "w") as f:
-        f.write("\n".join(codes) + "\n")
+        code = tool("--encode", "--qr=" + os.path.join(folder, "code.png"), data=f.read())
+    subprocess.run("ls examples/*.xml > month.txt && build/zarnex --encode --invoice_id "
+                   "--lines --paths --input=month.txt --output=codes.txt", shell=True,
+                   cwd=folder, check=True)
     return code
 
 

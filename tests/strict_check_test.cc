@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/generator.h"
+#include "tests/generator.h"
 #include "tests/tool_runner.h"
 #include "zarnex/zarnex.hpp"
 
@@ -143,11 +143,11 @@ TEST(Strict, AcceptsEveryExampleWithTheSameCode) {
 // Strict reading accepts the generator's documents of every kind as they
 // come and gives the same code as the default reading.
 TEST(Strict, AcceptsGeneratedDocuments) {
-  for (const bench::Kind kind :
-       {bench::Kind::kPay, bench::Kind::kInvoice, bench::Kind::kProformaInvoice,
-        bench::Kind::kCreditNote, bench::Kind::kDebitNote, bench::Kind::kAdvanceInvoice,
-        bench::Kind::kInvoiceItems}) {
-    bench::DocumentGenerator generator(20261211);
+  for (const generated::Kind kind :
+       {generated::Kind::kPay, generated::Kind::kInvoice, generated::Kind::kProformaInvoice,
+        generated::Kind::kCreditNote, generated::Kind::kDebitNote, generated::Kind::kAdvanceInvoice,
+        generated::Kind::kInvoiceItems}) {
+    generated::DocumentGenerator generator(20261211);
     for (int i = 0; i < 150; ++i) {
       const std::string xml = generator.next(kind);
       const Result plain = encode(xml);

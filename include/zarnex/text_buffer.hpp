@@ -13,13 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#if !defined(ZARNEX_API)
-#if defined(__GNUC__)
-#define ZARNEX_API __attribute__((visibility("default")))
-#else
-#define ZARNEX_API
-#endif
-#endif
+#include "zarnex/export.h"
 
 namespace zarnex {
 namespace detail {

@@ -28,50 +28,19 @@
 
 #include <stddef.h>
 
-#if defined(__GNUC__)
-#define ZARNEX_C_API __attribute__((visibility("default")))
-#else
-#define ZARNEX_C_API
-#endif
+#include "zarnex/error_table.h"
+#include "zarnex/export.h"
+#include "zarnex/version.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* The error codes: every call's status, and the command-line tool's exit
- * status. */
-enum zarnex_error {
-  ZARNEX_ERROR_NO_MEMORY = -4,      /* memory ran out: returned by the C interfaces
-                                       (zarnex.h, scan.h); C++ calls throw std::bad_alloc */
-  ZARNEX_ERROR_IO = -3,             /* reserved: no call returns it */
-  ZARNEX_ERROR_NULL_POINTER = -2,   /* a missing input: encode with with_invoice_id
-                                       of a document without an InvoiceID; in C a NULL
-                                       input with a length, or a NULL result, unpacked
-                                       code or finding; in scan.h a NULL result or data */
-  ZARNEX_ERROR_ILLEGAL_ARGUMENT = -1, /* an argument out of range: an Options::form the
-                                       call does not take; in C also an options size
-                                       below the first version's, a finding index past the
-                                       last, and an exception other than memory running
-                                       out (a fault of the library, its text the message) */
-  ZARNEX_OK = 0,
-  ZARNEX_ERROR_BASE32HEX = 1,       /* a character outside the code's alphabet */
-  ZARNEX_ERROR_CHECKSUM = 2,        /* a checksum that is missing or does not match */
-  ZARNEX_ERROR_COMPRESSION = 3,     /* compressed data that is missing or corrupt */
-  ZARNEX_ERROR_INVALID_VALUE = 4,   /* a value that breaks the rules of its document */
-  ZARNEX_ERROR_BAD_FORMAT = 5,      /* a field-sequence line with a malformed prefix */
-  ZARNEX_ERROR_MAX_PRIORITY_REACHED = 6, /* reserved: no call returns it */
-  ZARNEX_ERROR_SEQUENCE_LIMIT_EXCEEDED = 7, /* a document longer than 550 bytes */
-  ZARNEX_ERROR_UNKNOWN_DOCUMENT = 8, /* a code too short to hold a header */
-  ZARNEX_ERROR_XML = 9,             /* XML that cannot be read or written */
-  ZARNEX_ERROR_MISSING_LOGO = 10,   /* reserved: no call returns it */
-  ZARNEX_ERROR_QR = 11,             /* a QR symbol that cannot be made or written */
-  ZARNEX_ERROR_STREAM = 12,         /* the command-line tool's input that cannot be
-                                       read, or output not written; no library call
-                                       returns it */
-  ZARNEX_ERROR_JSON = 13,           /* JSON that cannot be read */
-  ZARNEX_ERROR_SCAN = 14            /* an image or PDF without a readable code
-                                       (zarnex/scan.hpp, scan.h, the tool's --scan) */
-};
+ * status; each is described in error_table.h. */
+#define ZARNEX_C_ERROR_(value, NAME, Name) ZARNEX_ERROR_##NAME = (value),
+enum zarnex_error { ZARNEX_OK = 0, ZARNEX_ERROR_TABLE(ZARNEX_C_ERROR_) };
+#undef ZARNEX_C_ERROR_
 
 /* The name of an error code ("ERROR_CHECKSUM"; "" for 0,
  * "ZARNEX_ERROR_UNKNOWN" for other codes): a static text, not to be freed. */
@@ -196,8 +165,12 @@ ZARNEX_C_API int zarnex_decode_unpacked(zarnex_context* context,
                                         const zarnex_options* options,
                                         zarnex_result* result);
 
-/* The library's version, "2.0.0" (a static text, not to be freed). */
+/* The library's version, "2.1.0" (a static text, not to be freed). */
 ZARNEX_C_API const char* zarnex_version(void);
+
+/* The same as a number, MAJOR * 10000 + MINOR * 100 + PATCH (20100): to be
+ * compared with ZARNEX_VERSION_NUMBER, the version built against. */
+ZARNEX_C_API int zarnex_version_number(void);
 
 #ifdef __cplusplus
 }

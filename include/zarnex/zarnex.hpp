@@ -16,44 +16,24 @@
 #include <string_view>
 #include <vector>
 
+#include "zarnex/error_table.h"
+#include "zarnex/export.h"
 #include "zarnex/text_buffer.hpp"
+#include "zarnex/version.h"
 
 namespace zarnex {
 
 /// The error codes: the status of every call, and the exit status of the
-/// command-line tool. The C interface has the same values (ZARNEX_ERROR_...).
-enum class Error : int {
-  kNoMemory = -4,                   // memory ran out: returned by the C interfaces
-                                    // (zarnex.h, scan.h); C++ calls throw std::bad_alloc
-  kIo = -3,                         // reserved: no call returns it
-  kNullPointer = -2,                // a missing input: encode with with_invoice_id
-                                    // of a document without an InvoiceID; in C a NULL
-                                    // input with a length, or a NULL result, unpacked
-                                    // code or finding; in scan.h a NULL result or data
-  kIllegalArgument = -1,            // an argument out of range: an Options::form the
-                                    // call does not take; in C also an options size
-                                    // below the first version's, a finding index past the
-                                    // last, and an exception other than memory running
-                                    // out (a fault of the library, its text the message)
-  kOk = 0,
-  kBase32hex = 1,                   // a character outside the code's alphabet
-  kChecksum = 2,                    // a checksum that is missing or does not match
-  kCompression = 3,                 // compressed data that is missing or corrupt
-  kInvalidValue = 4,                // a value that breaks the rules of its document
-  kBadFormat = 5,                   // a field-sequence line with a malformed prefix
-  kMaxPriorityReached = 6,          // reserved: no call returns it
-  kSequenceLimitExceeded = 7,       // a document longer than 550 bytes
-  kUnknownDocument = 8,             // a code too short to hold a header
-  kXml = 9,                         // XML that cannot be read or written
-  kMissingLogo = 10,                // reserved: no call returns it
-  kQr = 11,                         // a QR symbol that cannot be made or written
-  kStream = 12,                     // the command-line tool's input that cannot be
-                                    // read, or output not written; no library call
-                                    // returns it
-  kJson = 13,                       // JSON that cannot be read
-  kScan = 14,                       // an image or PDF without a readable code
-                                    // (zarnex/scan.hpp, scan.h, the tool's --scan)
-};
+/// command-line tool, each described in error_table.h. The C interface has
+/// the same values (ZARNEX_ERROR_...).
+#define ZARNEX_CXX_ERROR_(value, NAME, Name) k##Name = (value),
+enum class Error : int { kOk = 0, ZARNEX_ERROR_TABLE(ZARNEX_CXX_ERROR_) };
+#undef ZARNEX_CXX_ERROR_
+
+/// Every error code of the table, in its order (0 is none of them).
+#define ZARNEX_CXX_ERROR_(value, NAME, Name) Error::k##Name,
+inline constexpr Error kErrors[] = {ZARNEX_ERROR_TABLE(ZARNEX_CXX_ERROR_)};
+#undef ZARNEX_CXX_ERROR_
 
 /// The name of an error code without its separator ("ERROR_CHECKSUM");
 /// "" for 0 and "ZARNEX_ERROR_UNKNOWN" for any code not listed above.
@@ -85,6 +65,14 @@ ZARNEX_API std::string escaped_text(std::string_view text);
 /// rule; front-ends that write texts of their own as JSON (with the bytes
 /// that are not UTF-8 replaced) use it to tell them apart.
 ZARNEX_API std::size_t utf8_length(std::string_view text);
+
+/// Appends @a text to @a out as the body of a JSON string, without its
+/// quotation marks: '"' and '\\' escaped, control characters as
+/// escaped_text() writes them, and each byte that does not begin a
+/// well-formed UTF-8 character (utf8_length) as \ufffd, so that @a out stays
+/// valid JSON whatever @a text holds. The one JSON text writer of the
+/// front-ends: the tool's report, the service's answers.
+ZARNEX_API void append_json_text(std::string& out, std::string_view text);
 
 /// How a call reads its input or writes its output.
 ///   kXml:      an XML document (root Pay, Invoice or InvoiceItems); decode
@@ -375,8 +363,12 @@ ZARNEX_API Result validate(std::string_view document, const Options& options = {
 ZARNEX_API Result header(std::string_view input, const Options& options = {});
 ZARNEX_API Result render_qr(std::string_view code, const Options& options = {});
 
-/// The library's version, "2.0.0" (a static text).
+/// The library's version, "2.1.0" (a static text).
 ZARNEX_API const char* version();
+
+/// The same as a number, MAJOR * 10000 + MINOR * 100 + PATCH (20100); the
+/// headers' ZARNEX_VERSION_NUMBER is the version a program was built against.
+ZARNEX_API int version_number();
 
 }  // namespace zarnex
 

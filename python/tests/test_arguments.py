@@ -37,6 +37,25 @@ def test_option_values():
         zarnex.decode_many(5)
 
 
+@pytest.mark.parametrize("call, raised, name", [
+    # Switches take bool: "false" is no way to say False.
+    (lambda: zarnex.encode(PAY, strict="false"), TypeError, "strict"),
+    (lambda: zarnex.encode(PAY, invoice_id="no"), TypeError, "invoice_id"),
+    (lambda: zarnex.check(PAY, strict=1), TypeError, "strict"),
+    (lambda: zarnex.encode_many([PAY], invoice_id=None), TypeError, "invoice_id"),
+    # Numbers beyond what the library's options hold name the option.
+    (lambda: zarnex.qr_png(CODE, module_size=10**10), OverflowError, "module_size"),
+    (lambda: zarnex.qr_svg(CODE, margin=-2**40), OverflowError, "margin"),
+    (lambda: zarnex.qr_svg(CODE, margin=1.0), TypeError, "margin"),
+    (lambda: zarnex.encode_many([PAY], threads=2**64), OverflowError, "threads"),
+    (lambda: zarnex.decode_many([CODE], threads=2**31), OverflowError, "threads"),
+])
+def test_option_types_and_ranges_name_the_option(call, raised, name):
+    with pytest.raises(raised, match=name) as caught:
+        call()
+    assert "incompatible function arguments" not in str(caught.value)
+
+
 def test_huge_inputs_fail_cleanly():
     huge = "A" * (32 << 20)
     with pytest.raises(zarnex.Error):
@@ -115,3 +134,25 @@ def test_bulk_dicts_and_their_refusals():
     assert all(isinstance(r, tuple) and len(r) == 2 for r in with_ids)
     refused = zarnex.encode_many([document], form="xml")
     assert type(refused[0]) is TypeError
+
+
+def test_single_calls_take_a_code_with_one_line_end():
+    for text in (CODE + "\n", CODE + "\r\n", (CODE + "\n").encode()):
+        assert zarnex.decode(text, to="xml") == zarnex.decode(CODE, to="xml")
+        assert zarnex.decode_header(text) == zarnex.decode_header(CODE)
+    assert zarnex.qr_svg(CODE + "\n") == zarnex.qr_svg(CODE)
+    # One only: a second line end is part of the code.
+    with pytest.raises(zarnex.Base32hexError):
+        zarnex.decode(CODE + "\n\n")
+
+
+def test_the_package_shows_its_own_names_and_types():
+    import typing
+    names = dir(zarnex)
+    assert "decode" in names and "InvalidValueError" in names
+    assert not {"json", "math", "Dict", "dataclass", "Decimal"} & set(names)
+    assert set(names) == set(zarnex.__all__)
+    # decode() is typed by its to=: a dict, or the text of XML or JSON.
+    returns = [o.__annotations__["return"] for o in typing.get_overloads(zarnex.decode)]
+    assert str in returns and typing.Dict[str, typing.Any] in returns
+    assert typing.get_args(typing.get_type_hints(zarnex.qr_png)["level"]) == ("L", "M", "Q", "H")

@@ -94,6 +94,17 @@ def test_every_error_name_has_its_class():
     assert type(unknown) is zarnex.Error and unknown.code == 99
 
 
+def test_the_classes_are_the_man_pages_list_of_errors():
+    # The library's table gives both; a code missing from either shows here.
+    import re
+    page = (EXAMPLES.parent / "zarnex.1").read_text()
+    section = page[page.index(".SH ERRORS"):]
+    section = section[:section.index(".SH", 1)]
+    listed = {name: int(code.replace("\\-", "-")) for name, code
+              in re.findall(r"(ERROR_[A-Z0-9_]+)(?:\\fR)? \(((?:\\-)?[0-9]+)\)", section)}
+    assert {name: cls.code for name, cls in zarnex.ERRORS.items()} == listed
+
+
 def test_errors_keep_their_parts_through_pickle():
     # Dask and multiprocessing send failures between processes.
     with pytest.raises(zarnex.InvalidValueError) as caught:

@@ -1,6 +1,8 @@
 """Python threads calling the package at once, and memory over many calls."""
 
 import gc
+import signal
+import subprocess
 import sys
 import threading
 import time
@@ -162,3 +164,46 @@ def test_two_hundred_thousand_calls_leave_memory_flat():
     gc.collect()
     grown = _resident_kib() - before
     assert grown < 4096, f"resident memory grew by {grown} KiB"
+
+
+_INTERRUPTED = r"""
+import sys
+import zarnex
+
+big = b"<Pay>" + b" " * (4 << 20)
+pulled = 0
+
+
+def documents():
+    global pulled
+    for _ in range(2000):
+        pulled += 1
+        if pulled == 1:
+            print("started", flush=True)
+        yield big
+
+
+try:
+    zarnex.encode_many(documents(), threads=1)
+except KeyboardInterrupt:
+    print(pulled, flush=True)
+    sys.exit(3)
+print("finished", pulled, flush=True)
+"""
+
+
+def test_ctrl_c_stops_a_bulk_call_of_large_documents_soon():
+    # 2000 documents of 4 MiB: the interrupt is seen after a few of them,
+    # not after the whole list (counted in documents read, not in seconds).
+    child = subprocess.Popen([sys.executable, "-c", _INTERRUPTED], stdout=subprocess.PIPE,
+                             text=True)
+    try:
+        assert child.stdout.readline() == "started\n"
+        child.send_signal(signal.SIGINT)
+        rest = child.stdout.read()
+        assert child.wait() == 3, rest
+        assert int(rest) < 2000
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()

@@ -52,25 +52,7 @@ constexpr bool same(int c, Enum e) {
   return c == static_cast<int>(e);
 }
 using zarnex::Error;
-static_assert(same(ZARNEX_ERROR_NO_MEMORY, Error::kNoMemory));
-static_assert(same(ZARNEX_ERROR_IO, Error::kIo));
-static_assert(same(ZARNEX_ERROR_NULL_POINTER, Error::kNullPointer));
-static_assert(same(ZARNEX_ERROR_ILLEGAL_ARGUMENT, Error::kIllegalArgument));
 static_assert(same(ZARNEX_OK, Error::kOk));
-static_assert(same(ZARNEX_ERROR_BASE32HEX, Error::kBase32hex));
-static_assert(same(ZARNEX_ERROR_CHECKSUM, Error::kChecksum));
-static_assert(same(ZARNEX_ERROR_COMPRESSION, Error::kCompression));
-static_assert(same(ZARNEX_ERROR_INVALID_VALUE, Error::kInvalidValue));
-static_assert(same(ZARNEX_ERROR_BAD_FORMAT, Error::kBadFormat));
-static_assert(same(ZARNEX_ERROR_MAX_PRIORITY_REACHED, Error::kMaxPriorityReached));
-static_assert(same(ZARNEX_ERROR_SEQUENCE_LIMIT_EXCEEDED, Error::kSequenceLimitExceeded));
-static_assert(same(ZARNEX_ERROR_UNKNOWN_DOCUMENT, Error::kUnknownDocument));
-static_assert(same(ZARNEX_ERROR_XML, Error::kXml));
-static_assert(same(ZARNEX_ERROR_MISSING_LOGO, Error::kMissingLogo));
-static_assert(same(ZARNEX_ERROR_QR, Error::kQr));
-static_assert(same(ZARNEX_ERROR_STREAM, Error::kStream));
-static_assert(same(ZARNEX_ERROR_JSON, Error::kJson));
-static_assert(same(ZARNEX_ERROR_SCAN, Error::kScan));
 static_assert(same(ZARNEX_FORM_XML, Form::kXml));
 static_assert(same(ZARNEX_FORM_JSON, Form::kJson));
 static_assert(same(ZARNEX_FORM_SEQUENCE, Form::kSequence));
@@ -517,5 +499,7 @@ int zarnex_decode_unpacked(zarnex_context* context,
 }
 
 const char* zarnex_version(void) { return zarnex::version(); }
+
+int zarnex_version_number(void) { return zarnex::version_number(); }
 
 }  // extern "C"

@@ -39,9 +39,9 @@ int parse_line(std::string_view message) {
   return std::atoi(std::string(message.substr(at + 6, 12)).c_str());
 }
 
-Problem to_problem(check::Finding finding, Syntax syntax) {
+Problem to_problem(checking::Finding finding, Syntax syntax) {
   Problem problem;
-  problem.path = syntax == Syntax::kJson ? check::json_path(finding.path)
+  problem.path = syntax == Syntax::kJson ? checking::json_path(finding.path)
                                          : std::move(finding.path);
   problem.line = finding.line;
   problem.status = finding.code;
@@ -53,10 +53,10 @@ Problem to_problem(check::Finding finding, Syntax syntax) {
 
 // The line of the element at @a path, or of its nearest ancestor that the
 // document has (an absent element is reported where it belongs).
-int line_of(const check::PlaceIndex& places, const check::Scan& scan,
+int line_of(const checking::PlaceIndex& places, const checking::Scan& scan,
             std::string_view path) {
   while (!path.empty()) {
-    if (const check::Place* place = places.at(path)) return place->line;
+    if (const checking::Place* place = places.at(path)) return place->line;
     const std::size_t slash = path.rfind('/');
     path = slash == std::string_view::npos ? std::string_view()
                                            : path.substr(0, slash);
@@ -78,8 +78,8 @@ bool at_or_below(const std::unordered_set<std::string>& paths,
 
 // A document whose field sequence is longer than a code holds: the failure
 // encoding ends in once the rules pass, with the sizes.
-std::optional<check::Finding> sequence_limit_finding(const Document& document,
-                                                     const check::Scan& scan) {
+std::optional<checking::Finding> sequence_limit_finding(const Document& document,
+                                                     const checking::Scan& scan) {
   // The payload length field is 16 bits wide, CRC included.
   constexpr std::size_t kMaxSequenceLength = 0xFFFF - 4;
   code::FieldSequence sequence;
@@ -88,7 +88,7 @@ std::optional<check::Finding> sequence_limit_finding(const Document& document,
   const std::size_t limit = std::min<std::size_t>(code::get_sequence_limit(),
                                                   kMaxSequenceLength);
   if (size <= limit) return std::nullopt;
-  check::Finding finding;
+  checking::Finding finding;
   finding.path = scan.root;
   finding.line = scan.root_line;
   finding.code = static_cast<int>(ErrorCode::kSequenceLimitExceeded);
@@ -99,7 +99,7 @@ std::optional<check::Finding> sequence_limit_finding(const Document& document,
   return finding;
 }
 
-Problem to_warning(check::Finding finding, Syntax syntax) {
+Problem to_warning(checking::Finding finding, Syntax syntax) {
   Problem problem = to_problem(std::move(finding), syntax);
   problem.status = 0;
   problem.error_name = "warning";
@@ -109,7 +109,7 @@ Problem to_warning(check::Finding finding, Syntax syntax) {
 CheckResult check_document(std::string_view text, const ReadOptions& options,
                            Syntax syntax) {
   CheckResult result;
-  check::Scan scan;
+  checking::Scan scan;
   DocumentPtr document;
   // One reading: the parse, the walk that places every element (and judges
   // it, with strict reading) and the default reader's reading that goes on
@@ -120,7 +120,7 @@ CheckResult check_document(std::string_view text, const ReadOptions& options,
           : json::check_read_json(text, options.strict, scan, &document);
   if (status != 0) {
     // No tree: the parser's messages are all there is.
-    check::Finding finding = check::recorded_finding("(document)", 0);
+    checking::Finding finding = checking::recorded_finding("(document)", 0);
     finding.line = parse_line(finding.message);
     result.problems.push_back(to_problem(std::move(finding), syntax));
     return result;
@@ -130,11 +130,11 @@ CheckResult check_document(std::string_view text, const ReadOptions& options,
   // the reader refused (left absent), or about anything in a refused list
   // item, says nothing new.
   std::unordered_set<std::string> reported;
-  for (check::Finding& finding : scan.findings) {
+  for (checking::Finding& finding : scan.findings) {
     reported.insert(finding.path);
     result.problems.push_back(to_problem(std::move(finding), syntax));
   }
-  for (check::Finding& finding : scan.reading) {
+  for (checking::Finding& finding : scan.reading) {
     if (!reported.insert(finding.path).second) continue;
     result.problems.push_back(to_problem(std::move(finding), syntax));
   }
@@ -142,33 +142,33 @@ CheckResult check_document(std::string_view text, const ReadOptions& options,
     if (result.problems.empty()) {
       // A root of no kind: what encoding says of it.
       const int missing = document_validate(nullptr);
-      check::Finding finding = check::recorded_finding("", 0);
+      checking::Finding finding = checking::recorded_finding("", 0);
       finding.code = missing;
       result.problems.push_back(to_problem(std::move(finding), syntax));
     }
     return result;
   }
-  const check::PlaceIndex places(scan);
+  const checking::PlaceIndex places(scan);
   {
-    validate::FailureRecording recording;
-    validate::collect_failures(*document, [&] {
+    rules::FailureRecording recording;
+    rules::collect_failures(*document, [&] {
       // Every failing check marks its element; the root stands in should
       // one not.
       std::string path = recording.take();
       if (path.empty()) path = scan.root;
       if (at_or_below(reported, path)) return;
       result.problems.push_back(to_problem(
-          check::recorded_finding(path, line_of(places, scan, path)), syntax));
+          checking::recorded_finding(path, line_of(places, scan, path)), syntax));
     });
   }
   if (auto finding = sequence_limit_finding(*document, scan))
     result.problems.push_back(to_problem(std::move(*finding), syntax));
   // What default reading drops or changes.
-  for (check::Finding& finding : scan.warnings)
+  for (checking::Finding& finding : scan.warnings)
     result.warnings.push_back(to_warning(std::move(finding), syntax));
   // Amounts that do not add up: advice, or with strict reading problems.
   constexpr int kInvalid = static_cast<int>(ErrorCode::kInvalidValue);
-  for (check::Finding& finding : check::sum_findings(scan)) {
+  for (checking::Finding& finding : checking::sum_findings(scan)) {
     finding.code = kInvalid;
     if (options.strict) {
       result.problems.push_back(to_problem(std::move(finding), syntax));
@@ -180,11 +180,11 @@ CheckResult check_document(std::string_view text, const ReadOptions& options,
 }
 
 // The first strict finding as the failure of an encoding call.
-Result strict_failure(check::Finding finding, Syntax syntax) {
+Result strict_failure(checking::Finding finding, Syntax syntax) {
   Result result;
   result.status = finding.code;
   result.error_name = code_name(finding.code);
-  result.subject = syntax == Syntax::kJson ? check::json_path(finding.path)
+  result.subject = syntax == Syntax::kJson ? checking::json_path(finding.path)
                                            : finding.path;
   result.error = result.error_name + ": " + result.subject;
   if (finding.line > 0)
@@ -199,7 +199,7 @@ Result strict_failure(check::Finding finding, Syntax syntax) {
 std::optional<Result> strict_refusal(const ReadOptions& options,
                                      std::string_view text, Syntax syntax) {
   if (!options.strict) return std::nullopt;
-  check::Scan scan;
+  checking::Scan scan;
   const int parsed = syntax == Syntax::kJson ? json::scan_json(text, true, scan)
                                              : xml::scan_xml(text, true, scan);
   if (parsed != 0 || scan.findings.empty()) return std::nullopt;

@@ -6,9 +6,8 @@
 #include <string_view>
 #include <vector>
 
-// The public header is not included here: its calls check() and validate()
-// share their names with the namespaces zarnex::check and zarnex::validate
-// of the checking code, so no file includes both.
+// The checking code's namespace is zarnex::checking, apart from the public
+// call check().
 
 namespace zarnex::api {
 

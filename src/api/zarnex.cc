@@ -9,7 +9,6 @@
 #include "api/check_api.h"
 #include "api/context_state.h"
 #include "api/failure.h"
-#include "api/rules.h"
 #include "api/sequence_prefix.h"
 #include "base/format_text.h"
 #include "base/utf8.h"
@@ -19,6 +18,7 @@
 #include "error/error.h"
 #include "json/json.h"
 #include "model/document.h"
+#include "validate/document_rules.h"
 #include "xml/xml.h"
 
 namespace zarnex {
@@ -438,7 +438,7 @@ Result Context::validate(std::string_view document, const Options& options) {
   int status = read_input(document, options, &read, result);
   tell_id(read.get(), result);
   if (status != 0) return result;
-  status = api::validate_document(read.get());
+  status = document_validate(read.get());
   if (status != 0) {
     failed(result, status);
     return result;
@@ -538,6 +538,43 @@ std::size_t utf8_length(std::string_view text) {
   return text.empty() ? 0 : decode_utf8(text, 0).length;
 }
 
+void append_json_text(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = utf8_length(text.substr(i));
+      if (length == 0) {
+        out.append("\\ufffd");
+        ++i;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      case '\t': out.append("\\t"); break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out.append("\\u00");
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 15]);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+    ++i;
+  }
+}
+
 const char* version() { return ZARNEX_VERSION; }
+
+int version_number() { return ZARNEX_VERSION_NUMBER; }
 
 }  // namespace zarnex

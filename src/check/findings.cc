@@ -2,7 +2,7 @@
 
 #include "error/error.h"
 
-namespace zarnex::check {
+namespace zarnex::checking {
 namespace {
 
 // Whether @a path is @a context or lies below it.
@@ -102,4 +102,4 @@ std::string json_path(std::string_view path) {
   return out;
 }
 
-}  // namespace zarnex::check
+}  // namespace zarnex::checking

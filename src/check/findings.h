@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace zarnex::check {
+namespace zarnex::checking {
 
 /// One problem. Paths are written the XML way, from below the root:
 /// "Payments/Payment[2]/Amount" (items counted from 1); the root's own
@@ -104,6 +104,6 @@ class PlaceIndex {
 /// "Payments/Payment[2]/Amount" as a JSON path: "Payments[2].Amount".
 std::string json_path(std::string_view path);
 
-}  // namespace zarnex::check
+}  // namespace zarnex::checking
 
 #endif  // ZARNEX_CHECK_FINDINGS_H_

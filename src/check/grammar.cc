@@ -5,7 +5,7 @@
 #include "model/element_tables.h"
 #include "model/elements.h"
 
-namespace zarnex::check {
+namespace zarnex::checking {
 namespace {
 
 // The element trees are made from the element tables at compile time. A
@@ -93,4 +93,4 @@ const Element* find_child(const Element& parent, std::string_view name) {
   return nullptr;
 }
 
-}  // namespace zarnex::check
+}  // namespace zarnex::checking

@@ -13,7 +13,7 @@
 
 #include "model/vocabulary.h"
 
-namespace zarnex::check {
+namespace zarnex::checking {
 
 /// The namespace of every element of a document.
 inline constexpr std::string_view kDocumentNamespace = "urn:zarnex:document:1";
@@ -49,6 +49,6 @@ const Element* document_grammar(std::string_view root_name);
 /// The child of a record or list named @a name, or null.
 const Element* find_child(const Element& parent, std::string_view name);
 
-}  // namespace zarnex::check
+}  // namespace zarnex::checking
 
 #endif  // ZARNEX_CHECK_GRAMMAR_H_

@@ -9,7 +9,7 @@
 
 #include "base/number.h"
 
-namespace zarnex::check {
+namespace zarnex::checking {
 namespace {
 
 // One cent, the rounding allowed per summary or line; a little more so
@@ -288,4 +288,4 @@ std::vector<Finding> sum_findings(const Scan& scan) {
   return check.take();
 }
 
-}  // namespace zarnex::check
+}  // namespace zarnex::checking

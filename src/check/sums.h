@@ -24,13 +24,13 @@
 
 #include "check/findings.h"
 
-namespace zarnex::check {
+namespace zarnex::checking {
 
 /// The amounts of the scanned document that do not add up, in document
 /// order, as findings with code 0 at the element whose amount is off.
 /// Amounts that are absent or not numbers are left out.
 std::vector<Finding> sum_findings(const Scan& scan);
 
-}  // namespace zarnex::check
+}  // namespace zarnex::checking
 
 #endif  // ZARNEX_CHECK_SUMS_H_

@@ -8,7 +8,7 @@
 #include "error/error.h"
 #include "tables/code_tables.h"
 
-namespace zarnex::check {
+namespace zarnex::checking {
 namespace {
 
 constexpr int kXml = static_cast<int>(ErrorCode::kXml);
@@ -198,4 +198,4 @@ std::optional<ValueProblem> check_value(const Element& element,
   return std::nullopt;
 }
 
-}  // namespace zarnex::check
+}  // namespace zarnex::checking

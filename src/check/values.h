@@ -11,7 +11,7 @@
 
 #include "check/grammar.h"
 
-namespace zarnex::check {
+namespace zarnex::checking {
 
 /// YYYY-MM-DD naming a day of the Gregorian calendar (leap years included).
 bool is_calendar_date(std::string_view text);
@@ -46,6 +46,6 @@ std::optional<ValueProblem> check_value(const Element& element,
 std::optional<ValueProblem> check_flag_word(const Element& element,
                                             std::string_view word);
 
-}  // namespace zarnex::check
+}  // namespace zarnex::checking
 
 #endif  // ZARNEX_CHECK_VALUES_H_

@@ -8,7 +8,7 @@
 
 #include "tables/code_tables.h"
 
-namespace zarnex::check {
+namespace zarnex::checking {
 namespace {
 
 // Builds an IBAN with correct check digits the way ISO 13616 defines them:
@@ -137,4 +137,4 @@ TEST(CodeTables, Lookups) {
 }
 
 }  // namespace
-}  // namespace zarnex::check
+}  // namespace zarnex::checking

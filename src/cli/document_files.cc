@@ -9,6 +9,7 @@
 #include "cli/input.h"
 #include "cli/output.h"
 #include "cli/symbol_file.h"
+#include "zarnex/lines.hpp"
 
 namespace zarnex::cli {
 namespace {
@@ -19,7 +20,7 @@ constexpr int kStream = static_cast<int>(Error::kStream);
 class ReadOnlyFile {
  public:
   explicit ReadOnlyFile(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
   ~ReadOnlyFile() {
@@ -46,14 +47,7 @@ int too_long(std::string& text, std::string& error) {
 }  // namespace
 
 bool prepare_path(std::string& line) {
-  bool content = false;
-  for (char c : line) {
-    if (static_cast<unsigned char>(c) > 0x20) {
-      content = true;
-      break;
-    }
-  }
-  if (!content) return false;
+  if (!bulk_line(line)) return false;
   if (!line.empty() && line.back() == '\n') line.pop_back();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
@@ -67,10 +61,15 @@ int read_document_file(const std::string& path, std::string& text,
   struct stat info;
   if (::fstat(file.fd(), &info) != 0) return cannot_read(errno, text, error);
   if (S_ISDIR(info.st_mode)) return cannot_read(EISDIR, text, error);
-  // A regular file's size is known; anything else is read to its end.
-  if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > kMaxInput) {
-    return too_long(text, error);
+  // Only a regular file is read: a FIFO without a writer or a terminal
+  // would hold the run (opening did not wait, since it was non-blocking),
+  // and a device may have no end.
+  if (!S_ISREG(info.st_mode)) {
+    text.clear();
+    error = read_failed("the file", not_regular(info.st_mode)).text;
+    return kStream;
   }
+  if (static_cast<std::size_t>(info.st_size) > kMaxInput) return too_long(text, error);
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);

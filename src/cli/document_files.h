@@ -23,7 +23,9 @@ bool prepare_path(std::string& line);
 
 /// Reads the whole file @a path into @a text. Returns 0, or ERROR_STREAM with
 /// @a error set to its error text ("ERROR_STREAM: Cannot read the file: No
-/// such file or directory. ", or the file is longer than kMaxInput, the
+/// such file or directory. ", "...: Is a FIFO, not a regular file. ": only a
+/// regular file is read, and never waited for; or the file is longer than
+/// kMaxInput, the
 /// bound of every input); @a text is then empty. The name is left out of the
 /// text: the caller puts it in front of the line.
 int read_document_file(const std::string& path, std::string& text,

@@ -18,12 +18,11 @@
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/symbol_file.h"
+#include "zarnex/lines.hpp"
 #include "zarnex/text_buffer.hpp"
 
 namespace zarnex::cli {
 namespace {
-
-bool is_blank_byte(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 // Results are gathered into blocks of about this size before they are written.
 constexpr std::size_t kBlockSize = 1 << 16;
@@ -484,16 +483,9 @@ int processors() {
 }  // namespace
 
 bool prepare_line(std::string& line) {
-  bool content = false;
-  for (char c : line) {
-    if (!is_blank_byte(c)) {
-      content = true;
-      break;
-    }
-  }
-  if (!content) return false;
-  for (int i = 0; i < 2 && !line.empty() && is_blank_byte(line.back()); ++i)
-    line.pop_back();
+  const std::optional<std::string_view> input = bulk_line(line);
+  if (!input) return false;
+  line.resize(input->size());
   return true;
 }
 

@@ -429,11 +429,13 @@ std::string help_text() {
        "\tWrites the results to the file PATH instead of standard output (- for\n"
        "\tstandard output). The file is written under a temporary name and\n"
        "\trenamed when the run has succeeded, so a failed run leaves PATH as it\n"
-       "\twas. Only a regular file, or a symbolic link to one, is replaced.\n";
+       "\twas. Only a regular file, or a symbolic link to one, is replaced; a\n"
+       "\tdevice, a FIFO or /dev/stdout is written directly, as by any filter.\n";
   t += "\n--qr=PATH\n"
        "\tAlso writes each produced code as a QR symbol (alphanumeric mode).\n"
        "\tSingle mode: PATH is the image file; its extension .svg or .png picks\n"
-       "\tthe format. With --lines: PATH is a folder, created if missing, with one\n"
+       "\tthe format; - writes the symbol to standard output (with --qr_format),\n"
+       "\tand the code only to an --output file. With --lines: PATH is a folder, created if missing, with one\n"
        "\timage per successful line, named by the input line number (000017.png)\n"
        "\tand with --invoice_id also by the InvoiceID (000017-INV-1.png).\n"
        "\tStandard output stays the same. A symbol that cannot be written gives\n"

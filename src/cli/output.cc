@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,20 @@ std::string error_reason(int error) {
   const char* text = strerrordesc_np(error);
   if (text != nullptr) return text;
   return "error " + std::to_string(error);
+}
+
+const char* file_kind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "a file of another kind";
+}
+
+std::string not_regular(mode_t mode) {
+  return std::string("Is ") + file_kind(mode) + ", not a regular file";
 }
 
 StreamFailure write_failed(std::string_view stream, std::string_view reason) {

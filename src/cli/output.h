@@ -1,6 +1,8 @@
 #ifndef ZARNEX_CLI_OUTPUT_H_
 #define ZARNEX_CLI_OUTPUT_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,6 +20,14 @@ inline int write_fully(int fd, std::string_view text) {
 /// The system's description of an errno, the same whatever the locale
 /// ("No space left on device").
 std::string error_reason(int error);
+
+/// What a file of @a mode is: "a directory", "a FIFO", "a character
+/// device", ...
+const char* file_kind(mode_t mode);
+
+/// Why a file of @a mode is not taken for a regular file: "Is a FIFO, not a
+/// regular file".
+std::string not_regular(mode_t mode);
 
 /// A failure of the tool's own streams: ERROR_STREAM and its error text.
 struct StreamFailure {

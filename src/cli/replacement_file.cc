@@ -12,28 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
+#include "cli/output.h"
 #include "cli/temporary_files.h"
 
 namespace zarnex::cli {
 namespace {
-
-// "a directory", "a FIFO", ...: what a file of @a mode is.
-const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISLNK(mode)) return "a symbolic link";
-  return "a file of another kind";
-}
-
-// Why an existing entry of @a mode is not replaced.
-std::string not_regular(mode_t mode) {
-  return std::string("Is ") + kind_of(mode) + ", not a regular file";
-}
 
 // The temporary name: a fixed short prefix and six random letters or
 // digits, 14 bytes in all, so that it fits wherever the final name fits
@@ -63,7 +49,49 @@ struct FreeDeleter {
   void operator()(char* text) const { std::free(text); }
 };
 
+// The descriptor that @a path names when it is one of the names of the
+// process's own descriptors ("/dev/stdout", "/dev/fd/3"), or -1.
+int own_descriptor(std::string_view path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(folder)) continue;
+    std::string_view digits = path.substr(folder.size());
+    if (digits.empty() || digits.size() > 9) return -1;
+    int fd = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return -1;
+      fd = fd * 10 + (c - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
+// The descriptor named by @a path or by a chain of symbolic links from it
+// (a link to /dev/stdout), or -1. The links are read one by one, since
+// following them to their end would lead through /proc/self/fd/N to the
+// file behind the descriptor.
+int descriptor_behind(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    if (int fd = own_descriptor(path); fd >= 0) return fd;
+    char target[4096];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return -1;
+    std::string next(target, static_cast<std::size_t>(n));
+    if (next.front() != '/') {
+      const std::size_t slash = path.rfind('/');
+      if (slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    }
+    path = std::move(next);
+  }
+  return -1;
+}
+
+bool streams_through(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode); }
+
 }  // namespace
+
 
 ReplacementFile::~ReplacementFile() {
   abandon();
@@ -84,6 +112,7 @@ bool ReplacementFile::refuse(std::string reason) {
 
 void ReplacementFile::abandon() {
   if (fd_ >= 0) ::close(fd_);
+  direct_ = false;
   fd_ = -1;
   if (!temp_name_.empty()) remove_temporary(folder_, temp_name_);
   temp_name_.clear();
@@ -120,7 +149,39 @@ bool ReplacementFile::take_rights(const struct stat& old) {
   return true;
 }
 
+// Opens @a path for writing in place when it streams through (see the
+// header); *opened tells whether it did. False, with reason() set, when
+// such a name cannot be opened.
+bool ReplacementFile::open_directly(const std::string& path, bool* opened) {
+  *opened = false;
+  if (const int own = descriptor_behind(path); own >= 0) {
+    fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) return fail(errno);
+  } else {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !streams_through(info.st_mode)) return true;
+    // A FIFO waits here for its reader, as with any filter.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return fail(errno);
+    // Swapped for another kind of file meanwhile: the usual rule decides.
+    if (::fstat(fd_, &info) != 0 || !streams_through(info.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+      return true;
+    }
+  }
+  direct_ = true;
+  *opened = true;
+  return true;
+}
+
 bool ReplacementFile::open(const std::string& path, Links links) {
+  abandon();
+  if (links == Links::kFollow) {
+    bool opened = false;
+    if (!open_directly(path, &opened)) return false;
+    if (opened) return true;
+  }
   // Where the new file goes: the path itself when it is missing or a
   // regular file; the file a symbolic link leads to when that is a regular
   // file.
@@ -138,7 +199,7 @@ bool ReplacementFile::open(const std::string& path, Links links) {
                     std::strerror(error) + ")");
     }
     if (!S_ISREG(info.st_mode)) {
-      return refuse(std::string("Is a symbolic link to ") + kind_of(info.st_mode) +
+      return refuse(std::string("Is a symbolic link to ") + file_kind(info.st_mode) +
                     ", not to a regular file");
     }
     std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
@@ -197,6 +258,10 @@ bool ReplacementFile::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return fail(errno);
+  if (direct_) {
+    direct_ = false;
+    return true;
+  }
   // Last look before the rename. What is left between the two is the
   // entry's being swapped in that instant; rename() never follows a link
   // there, so only the swapped-in entry itself could be replaced.

@@ -1,12 +1,25 @@
 #ifndef ZARNEX_CLI_REPLACEMENT_FILE_H_
 #define ZARNEX_CLI_REPLACEMENT_FILE_H_
 
-// A file that takes the place of a name only once it is complete: it is
-// written under a short temporary name in the same folder and renamed over
-// the name at the end, so a reader of the name never sees half of it and a
-// failed run leaves the old file as it was.
+// Where the tool writes a file that an option names (--output, --report, a
+// single --qr file, and every output file to come): the one rule for all.
 //
-// Only a missing name or a regular file is replaced. A symbolic link is
+// A regular file takes the place of the name only once it is complete: it
+// is written under a short temporary name in the same folder and renamed
+// over the name at the end, so a reader of the name never sees half of it
+// and a failed run leaves the old file as it was.
+//
+// What only streams through (a character device such as /dev/null or a
+// terminal, a FIFO or a shell's process substitution, and the names of the
+// tool's own descriptors /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N) is opened and written directly, as any filter writes
+// there: nothing is renamed, a descriptor's name is written through the
+// descriptor itself (appending where the shell appends, never replacing the
+// file behind it), and a failed write still fails the run. Under
+// Links::kRefuse (the files of a folder of symbols) nothing is written
+// directly: such a name is refused as below.
+//
+// Otherwise only a missing name or a regular file is replaced. A symbolic link is
 // never itself replaced: a link to a regular file is followed, and the new
 // file replaces the file it leads to (under its resolved path), so the link
 // stays a link; where links are not to be followed (Links::kRefuse) any
@@ -44,20 +57,24 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  /// Checks @a path and creates the temporary file beside its target.
-  /// False, with reason() set, when the name may not be replaced or the
-  /// file cannot be created.
+  /// Checks @a path and creates the temporary file beside its target, or
+  /// opens what streams directly (see above). False, with reason() set, when
+  /// the name may not be written or the file cannot be created.
   bool open(const std::string& path, Links links = Links::kFollow);
 
-  /// The temporary file's descriptor while it is open, -1 otherwise.
+  /// The descriptor written to while the file is open, -1 otherwise.
   int fd() const { return fd_; }
+
+  /// Whether the name is written directly, not replaced.
+  bool direct() const { return direct_; }
 
   /// Writes all of @a data; false with reason() set when a write fails.
   bool write(std::string_view data);
 
   /// Closes the temporary file and renames it over the name, after looking
-  /// once more that what stands there may still be replaced. False, with
-  /// reason() set and the temporary file removed, when that fails.
+  /// once more that what stands there may still be replaced (only closes
+  /// what is written directly). False, with reason() set and the temporary
+  /// file removed, when that fails.
   bool commit();
 
   /// Removes the temporary file; the name keeps what it had. Also what the
@@ -73,13 +90,16 @@ class ReplacementFile {
   bool refuse(std::string reason);
   bool check_entry(std::optional<struct stat>* found = nullptr);
   bool take_rights(const struct stat& old);
+  bool open_directly(const std::string& path, bool* opened);
 
   int folder_ = -1;       // the target's folder, held open
   int fd_ = -1;           // the temporary file
   std::string name_;      // the target's name in the folder
   std::string temp_name_; // the temporary file's name in the folder
   std::string reason_;
+  bool direct_ = false;   // fd_ is the name's own stream, not a temporary
 };
+
 
 }  // namespace zarnex::cli
 

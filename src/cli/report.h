@@ -9,6 +9,8 @@
 //   {"line":3,"status":4,"error":"ERROR_INVALID_VALUE","message":"Amount is a malformed number. "}
 //   {"summary":{"lines":3,"succeeded":1,"failed":1,"skipped":1}}
 //
+// Each line is the one bulk record of docs/bulk-records.md
+// (zarnex::append_line_record), which the service's bulk answers write too.
 // "line" counts the input's lines from 1, blank lines included, as the QR
 // file names do; "status" is 0 or the line's error code, "error" and
 // "message" the name and the rest of its error line, and "invoice_id" is
@@ -36,11 +38,6 @@ struct LineCounts {
   int first_failure = 0;      // the status of the first failed line, or 0
 };
 
-/// Appends @a text to @a out as the body of a JSON string (without the
-/// quotes): '"', '\\' and control characters escaped, each byte that is not
-/// part of well-formed UTF-8 replaced by U+FFFD.
-void append_json_text(std::string& out, std::string_view text);
-
 class Report {
  public:
   Report() = default;
@@ -66,8 +63,7 @@ class Report {
   const std::string& reason() const { return file_.reason(); }
 
  private:
-  void start(std::size_t line, int status, std::string_view file);
-  void end(const Result* id);
+  void end();
   bool flush();
 
   ReplacementFile file_;

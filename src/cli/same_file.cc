@@ -19,6 +19,7 @@ struct Identity {
   bool exists = false;
   dev_t device = 0;
   ino_t inode = 0;
+  bool streams = false;  // a character device or FIFO, written directly
   std::string path;
 };
 
@@ -29,6 +30,7 @@ Identity identify(const std::string& name) {
     identity.exists = true;
     identity.device = info.st_dev;
     identity.inode = info.st_ino;
+    identity.streams = S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode);
     return identity;
   }
   namespace fs = std::filesystem;
@@ -61,22 +63,28 @@ std::optional<StreamFailure> colliding_files(const Options& options) {
     std::string_view option;
     const std::string& path;
     Identity identity;
+    bool output;
   };
   std::vector<Named> files;
   // "-" is a standard stream for --input and --output only.
   const auto add = [&files](std::string_view option, const std::string& path,
-                            bool dash_is_stream) {
+                            bool dash_is_stream, bool output) {
     if (path.empty() || (dash_is_stream && path == "-")) return;
-    files.push_back({option, path, identify(path)});
+    files.push_back({option, path, identify(path), output});
   };
-  add("--input", options.input_path, true);
-  add("--scan", options.scan_path, true);
-  add("--output", options.output_path, true);
-  add("--report", options.report_path, false);
-  add("--qr", options.qr.path, false);
+  add("--input", options.input_path, true, false);
+  add("--scan", options.scan_path, true, false);
+  add("--output", options.output_path, true, true);
+  add("--report", options.report_path, false, true);
+  add("--qr", options.qr.path, false, true);
   for (std::size_t i = 0; i < files.size(); ++i) {
     for (std::size_t j = i + 1; j < files.size(); ++j) {
       if (!same(files[i].identity, files[j].identity)) continue;
+      // Outputs that only stream through (/dev/null, a terminal) replace
+      // nothing: both are written there.
+      const Named& a = files[i];
+      const Named& b = files[j];
+      if (a.output && b.output && a.identity.streams && b.identity.streams) continue;
       std::string subject;
       subject.append(files[i].option).append(" '").append(files[i].path).append("' and ");
       subject.append(files[j].option).append(" '").append(files[j].path).append("'");

@@ -1,7 +1,5 @@
 #include "cli/scan_mode.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/document_files.h"
 #include "cli/input.h"
 #include "cli/output.h"
 #include "cli/scan_library.h"
@@ -27,11 +26,6 @@ struct FileBytes {
   std::string bytes;
   std::string error;
 };
-
-std::string too_large() {
-  return error_text(kScan, "File larger than the " + std::to_string(kMaxInput) +
-                               " bytes that are read.");
-}
 
 std::string cannot_read(int error) {
   // Appended rather than joined with operator+, which g++ 12 at -O3 takes
@@ -58,8 +52,8 @@ FileBytes read_bytes(int fd) {
       return file;
     }
     if (file.bytes.size() + static_cast<std::size_t>(got) > kMaxInput) {
-      file.status = kScan;
-      file.error = too_large();
+      file.status = kStream;
+      file.error = input_too_long().text;
       file.bytes.clear();
       return file;
     }
@@ -67,45 +61,13 @@ FileBytes read_bytes(int fd) {
   }
 }
 
-// A file descriptor closed at the end of its scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
+// A named file's bytes, read as every file a line names is read (see
+// read_document_file: only a regular file, never waited for, within the
+// bound of every input).
 FileBytes read_path(const std::string& path) {
   FileBytes file;
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    file.status = kStream;
-    file.error = cannot_read(errno);
-    return file;
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) == 0) {
-    // A folder opens, but reading it fails; a large file is refused before
-    // any of it is read.
-    if (S_ISDIR(info.st_mode)) {
-      file.status = kStream;
-      file.error = cannot_read(EISDIR);
-      return file;
-    }
-    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kMaxInput) {
-      file.status = kScan;
-      file.error = too_large();
-      return file;
-    }
-  }
-  return read_bytes(fd.get());
+  file.status = read_document_file(path, file.bytes, file.error);
+  return file;
 }
 
 // Writes an error line that names the file; @a where is "" or

@@ -138,8 +138,10 @@ TEST_F(SymbolFileTest, FailuresNameTheFileAndLeaveNothing) {
 
 // Only regular files are replaced; a symbolic link to one is followed.
 TEST_F(SymbolFileTest, OnlyRegularFilesAreReplaced) {
+  // As the files of a folder of symbols are written: what streams through
+  // is refused too (a single file writes it directly, see file_options_test).
   auto expect_refused = [this](const std::string& path, const std::string& reason) {
-    EXPECT_EQ(write_file_atomically(path, "image", error_), 11) << path;
+    EXPECT_EQ(write_file_atomically(path, "image", error_, Links::kRefuse), 11) << path;
     EXPECT_EQ(error_,
               "ERROR_QR: Cannot write QR symbol file '" + path + "': " + reason + ". ");
   };
@@ -171,9 +173,11 @@ TEST_F(SymbolFileTest, OnlyRegularFilesAreReplaced) {
   EXPECT_EQ(mode_of(socket_path), S_IFSOCK);
   close(sock);
 
-  // A device node: refused before anything is written, so also for root.
+  // A device node: refused before anything is written, so also for root;
+  // a single file named so is written directly and stays a device.
   if (mode_of("/dev/null") == S_IFCHR) {
     expect_refused("/dev/null", "Is a character device, not a regular file");
+    EXPECT_EQ(write_file_atomically("/dev/null", "image", error_), 0) << error_;
     EXPECT_EQ(mode_of("/dev/null"), S_IFCHR);
   }
   std::string device = folder_ + "/null.png";
@@ -214,23 +218,28 @@ TEST_F(SymbolFileTest, OnlyRegularFilesAreReplaced) {
       {"loop.png", "loop.png",
        "Is a symbolic link that cannot be followed (Too many levels of symbolic links)"},
       {"to-dir.png", "dir.png", "Is a symbolic link to a directory, not to a regular file"},
-      {"to-fifo.png", "fifo.png", "Is a symbolic link to a FIFO, not to a regular file"},
-      {"to-null.png", "/dev/null",
-       "Is a symbolic link to a character device, not to a regular file"},
+      {"to-socket.png", "sock.png", "Is a symbolic link to a socket, not to a regular file"},
   };
   for (const auto& l : kLinks) {
     const std::string path = folder_ + "/" + l.name;
     ASSERT_EQ(symlink(l.to.c_str(), path.c_str()), 0);
-    expect_refused(path, l.reason);
+    EXPECT_EQ(write_file_atomically(path, "image", error_), 11) << path;
+    EXPECT_EQ(error_,
+              "ERROR_QR: Cannot write QR symbol file '" + path + "': " + l.reason + ". ");
     EXPECT_EQ(mode_of(path), S_IFLNK);
   }
+  // A link to what streams through is followed there, and stays a link.
+  const std::string to_null = folder_ + "/to-null.png";
+  ASSERT_EQ(symlink("/dev/null", to_null.c_str()), 0);
+  EXPECT_EQ(write_file_atomically(to_null, "image", error_), 0) << error_;
+  EXPECT_EQ(mode_of(to_null), S_IFLNK);
   EXPECT_EQ(mode_of(folder_ + "/missing.png"), 0u);
 
   // Nothing besides what the test made, no temporary file anywhere.
   std::vector<std::string> expected = {"chain.png", "dangling.png", "dir.png",
                                        "fifo.png",  "into-nothing.png", "link.png",
                                        "loop.png",  "real", "sock.png",
-                                       "to-dir.png", "to-fifo.png", "to-null.png"};
+                                       "to-dir.png", "to-null.png", "to-socket.png"};
   if (!device.empty()) expected.push_back("null.png");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(List(folder_), expected);

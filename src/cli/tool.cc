@@ -219,14 +219,19 @@ int run_tool(int argc, char** argv) {
     std::fwrite(outcome.note.data(), 1, outcome.note.size(), stderr);
   if (status == 0) {
     // The symbol holds the code alone, without an InvoiceID in front.
+    // "-" is the standard output, which the symbol then has to itself: the
+    // code goes only to an --output file.
+    const bool symbol_to_stdout = draw && options.qr.path == "-";
     if (draw) {
       status = write_symbol_file(split_code(output.view()).code,
-                                 options.qr.path, options.qr.settings,
-                                 failure.error);
+                                 symbol_to_stdout ? "/dev/stdout" : options.qr.path,
+                                 options.qr.settings, failure.error);
     }
     // A result that does not reach its output is a failure, whatever the
     // symbol gave.
-    if (int written = files.write(output.view()); written != 0) return written;
+    if (!symbol_to_stdout || names_file(options.output_path)) {
+      if (int written = files.write(output.view()); written != 0) return written;
+    }
     if (int committed = files.commit(); committed != 0) return committed;
     if (status != 0)
       write_error_line(options.format_stderr, input, std::move(failure.error));

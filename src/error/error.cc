@@ -1,5 +1,7 @@
 #include "error/error.h"
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 #include <utility>
 
@@ -19,36 +21,36 @@ struct ErrorState {
 // do not see each other's errors.
 thread_local ErrorState g_error_state;
 
-// The name of each code from -4 to 14, and whether the error text puts
-// ": " after it (ERROR_QR and the empty name of 0 stand alone).
+// The codes of the table, and the lowest and highest of them.
+struct TableEntry {
+  int code;
+  const char* name;
+};
+#define ZARNEX_ERROR_ENTRY_(value, NAME, Name) {(value), "ERROR_" #NAME},
+constexpr TableEntry kTable[] = {ZARNEX_ERROR_TABLE(ZARNEX_ERROR_ENTRY_)};
+#undef ZARNEX_ERROR_ENTRY_
+constexpr int kFirstCode = std::min_element(std::begin(kTable), std::end(kTable),
+                                            [](auto& a, auto& b) { return a.code < b.code; })
+                               ->code;
+constexpr int kLastCode = std::max_element(std::begin(kTable), std::end(kTable),
+                                           [](auto& a, auto& b) { return a.code < b.code; })
+                              ->code;
+
+// The name of each code from the lowest to the highest, and whether the
+// error text puts ": " after it (ERROR_QR and the empty name of 0 stand
+// alone, as do the unknown codes between).
 struct ErrorName {
   const char* name;
   bool colon;
 };
-constexpr ErrorName kErrorNames[] = {
-    {"ERROR_NO_MEMORY", true},              // -4
-    {"ERROR_IO", true},                     // -3
-    {"ERROR_NULL_POINTER", true},           // -2
-    {"ERROR_ILLEGAL_ARGUMENT", true},       // -1
-    {"", false},                            // 0
-    {"ERROR_BASE32HEX", true},              // 1
-    {"ERROR_CHECKSUM", true},               // 2
-    {"ERROR_COMPRESSION", true},            // 3
-    {"ERROR_INVALID_VALUE", true},          // 4
-    {"ERROR_BAD_FORMAT", true},             // 5
-    {"ERROR_MAX_PRIORITY_REACHED", true},   // 6
-    {"ERROR_SEQUENCE_LIMIT_EXCEEDED", true},  // 7
-    {"ERROR_UNKNOWN_DOCUMENT", true},       // 8
-    {"ERROR_XML", true},                    // 9
-    {"ERROR_MISSING_LOGO", true},           // 10
-    {"ERROR_QR", false},                    // 11
-    {"ERROR_STREAM", true},                 // 12
-    {"ERROR_JSON", true},                   // 13
-    {"ERROR_SCAN", true},                   // 14
-};
-constexpr int kFirstCode = -4;
-constexpr int kLastCode = 14;
-static_assert(std::size(kErrorNames) == kLastCode - kFirstCode + 1);
+constexpr auto kErrorNames = [] {
+  std::array<ErrorName, kLastCode - kFirstCode + 1> names{};
+  for (ErrorName& n : names) n = {"ZARNEX_ERROR_UNKNOWN", false};
+  names[-kFirstCode] = {"", false};
+  for (const TableEntry& e : kTable)
+    names[e.code - kFirstCode] = {e.name, e.code != static_cast<int>(ErrorCode::kQr)};
+  return names;
+}();
 
 const ErrorName& name_of(int code) {
   static constexpr ErrorName kUnknown{"ZARNEX_ERROR_UNKNOWN", false};

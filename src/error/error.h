@@ -4,45 +4,20 @@
 #include <string>
 #include <string_view>
 
+#include "zarnex/error_table.h"
+
 namespace zarnex {
 
 /// Error codes. Every fallible operation returns one of these as an int
 /// status (0 for success); the value is part of the tool's interface, as it
-/// becomes the process exit status.
-enum class ErrorCode : int {
-  /// Memory ran out (reported by the C interface, where no exception may
-  /// pass).
-  kNoMemory = -4,
-  kIo = -3,
-  kNullPointer = -2,
-  kIllegalArgument = -1,
-  kOk = 0,
-  kBase32hex = 1,
-  kChecksum = 2,
-  kCompression = 3,
-  kInvalidValue = 4,
-  kBadFormat = 5,
-  kMaxPriorityReached = 6,
-  kSequenceLimitExceeded = 7,
-  kUnknownDocument = 8,
-  kXml = 9,
-  kMissingLogo = 10,
-  kQr = 11,
-  /// Reading the input or writing the output failed (a closed or unreadable
-  /// stream, a full disk, a reader that went away), or the input passed the
-  /// tool's bound.
-  kStream = 12,
-  /// A JSON document that is not well-formed, or whose values have the wrong
-  /// JSON type or name no document kind.
-  kJson = 13,
-  /// An image or PDF file that cannot be scanned for codes: not an image or
-  /// PDF, unreadable, beyond the bounds of a scan, or without a symbol; a
-  /// symbol that holds no code.
-  kScan = 14,
-};
+/// becomes the process exit status. The codes are those of the public table
+/// (zarnex/error_table.h), which also says what each means.
+#define ZARNEX_ERROR_CODE_(value, NAME, Name) k##Name = (value),
+enum class ErrorCode : int { kOk = 0, ZARNEX_ERROR_TABLE(ZARNEX_ERROR_CODE_) };
+#undef ZARNEX_ERROR_CODE_
 
 /// The name of an error code ("ERROR_CHECKSUM"), a static text; "" for 0 and
-/// "ZARNEX_ERROR_UNKNOWN" for codes outside -4..14. The error text begins
+/// "ZARNEX_ERROR_UNKNOWN" for codes not in the table. The error text begins
 /// with it, followed by ": " for every code but 0, 11 (ERROR_QR) and the
 /// unknown ones.
 const char* code_name(int code);

@@ -1,5 +1,6 @@
 #include "error/error.h"
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -39,12 +40,17 @@ TEST_F(ErrorTest, NamesOfEveryCode) {
       {12, "ERROR_STREAM: "},
       {13, "ERROR_JSON: "},
       {14, "ERROR_SCAN: "},
-      {15, "ZARNEX_ERROR_UNKNOWN"},
   };
   for (const auto& entry : kNames) {
     EXPECT_EQ(set_error(entry.code, "S"), entry.code);
     EXPECT_EQ(error_text(), std::string(entry.name) + "S ") << entry.code;
   }
+  // Past the highest code of the table, as this list was written.
+  int highest = 0;
+#define ZARNEX_HIGHEST_(value, NAME, Name) highest = std::max(highest, (value));
+  ZARNEX_ERROR_TABLE(ZARNEX_HIGHEST_)
+#undef ZARNEX_HIGHEST_
+  EXPECT_EQ(std::string(code_name(highest + 1)), "ZARNEX_ERROR_UNKNOWN");
 }
 
 TEST_F(ErrorTest, SeparatorDependsOnDetail) {

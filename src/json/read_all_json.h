@@ -27,24 +27,24 @@
 namespace zarnex::json {
 
 /// The member being read and where its findings go.
-class ReadTrail : public check::PathTrail {
+class ReadTrail : public checking::PathTrail {
  public:
-  explicit ReadTrail(std::vector<check::Finding>& findings)
+  explicit ReadTrail(std::vector<checking::Finding>& findings)
       : findings_(findings) {}
 
   /// Records the error now in the error state as a finding at the member
   /// @a name of the current record.
   void failed(std::string_view name) {
     findings_.push_back(
-        check::recorded_finding(check::child_path(path(), name), 0));
+        checking::recorded_finding(checking::child_path(path(), name), 0));
   }
 
   /// As failed(), at the current record itself.
-  void failed_here() { findings_.push_back(check::recorded_finding(path(), 0)); }
+  void failed_here() { findings_.push_back(checking::recorded_finding(path(), 0)); }
 
 
  private:
-  std::vector<check::Finding>& findings_;
+  std::vector<checking::Finding>& findings_;
 };
 
 template <class Record>

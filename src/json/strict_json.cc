@@ -18,8 +18,8 @@
 namespace zarnex::json {
 namespace {
 
-using check::Element;
-using check::Form;
+using checking::Element;
+using checking::Form;
 
 constexpr int kJson = static_cast<int>(ErrorCode::kJson);
 
@@ -40,7 +40,7 @@ std::string_view root_name(std::string_view type) {
 
 class Walker {
  public:
-  Walker(const JsonTree& tree, bool strict, check::Scan& scan)
+  Walker(const JsonTree& tree, bool strict, checking::Scan& scan)
       : tree_(tree), strict_(strict), scan_(scan) {}
 
   void root(const JsonValue& object, const Element& grammar) {
@@ -56,7 +56,7 @@ class Walker {
               std::string detail, bool dropped = false,
               std::string warning = {}) {
     if (!strict_ && !dropped) return;
-    check::Finding finding;
+    checking::Finding finding;
     finding.path = path.empty() ? scan_.root : std::move(path);
     finding.code = strict_ ? code : 0;
     finding.subject = subject;
@@ -95,7 +95,7 @@ class Walker {
         if (std::exchange(type_seen, true)) given_twice(path_here, name, grammar);
         continue;
       }
-      const Element* element = check::find_child(grammar, name);
+      const Element* element = checking::find_child(grammar, name);
       if (element == nullptr) {
         // A name that is not one of ours is quoted with its control
         // characters escaped, so the problem stays on one line.
@@ -112,7 +112,7 @@ class Walker {
         continue;
       }
       scan_.places.push_back(
-          check::Place{path_here, std::string(name), 0, std::string()});
+          checking::Place{path_here, std::string(name), 0, std::string()});
       value(*member, *element, path_here);
     }
   }
@@ -131,7 +131,7 @@ class Walker {
           const std::string path_here = child_path(path, item.name) + "[" +
                                         std::to_string(++index) + "]";
           scan_.places.push_back(
-              check::Place{path_here, std::string(item.name), 0, std::string()});
+              checking::Place{path_here, std::string(item.name), 0, std::string()});
           record(*entry, item, path_here, false);
         }
         return;
@@ -144,14 +144,14 @@ class Walker {
           if (entry->type != JsonType::kString) return;
           if (!strict_) {
             // Default reading skips a word that is no name.
-            if (check::check_flag_word(element, entry->text))
+            if (checking::check_flag_word(element, entry->text))
               report(path, 0, element.name, {}, true,
                      " holds the unknown word \"" +
                          escape_controls(entry->text) +
                          "\", which is skipped. ");
             continue;
           }
-          if (auto problem = check::check_flag_word(element, entry->text))
+          if (auto problem = checking::check_flag_word(element, entry->text))
             return report(path, problem->code, element.name,
                           std::move(problem->detail));
           if (!words.insert(entry->text).second)
@@ -171,7 +171,7 @@ class Walker {
     if (!scan_.places.empty() && scan_.places.back().path == path)
       scan_.places.back().text = std::string(member.text);
     if (!strict_) return rounded(element, path, member);
-    if (auto problem = check::check_value(element, member.text))
+    if (auto problem = checking::check_value(element, member.text))
       report(path, problem->code, element.name, std::move(problem->detail));
   }
 
@@ -183,7 +183,7 @@ class Walker {
     double value = 0;
     if (code::parse_decimal(member.text, &value) != code::kNumberOk ||
         !code::decimal_text_kept(member.text, value) ||
-        check::decimal_fits(value))
+        checking::decimal_fits(value))
       return;
     report(path, 0, element.name, {}, true,
            " has more than the eight decimal places that a code carries; "
@@ -193,24 +193,24 @@ class Walker {
 
   const JsonTree& tree_;
   bool strict_;
-  check::Scan& scan_;
+  checking::Scan& scan_;
 };
 
 }  // namespace
 
-int scan_json(std::string_view text, bool strict, check::Scan& scan) {
+int scan_json(std::string_view text, bool strict, checking::Scan& scan) {
   JsonTree tree;
   if (int status = tree.parse(text)) return status;
   const JsonValue& root = tree.root();
   if (root.type != JsonType::kObject) return 0;
   const JsonValue* type = tree.member(root, "type");
   if (type == nullptr || type->type != JsonType::kString) return 0;
-  if (const Element* grammar = check::document_grammar(root_name(type->text)))
+  if (const Element* grammar = checking::document_grammar(root_name(type->text)))
     Walker(tree, strict, scan).root(root, *grammar);
   return 0;
 }
 
-int check_read_json(std::string_view text, bool strict, check::Scan& scan,
+int check_read_json(std::string_view text, bool strict, checking::Scan& scan,
                     DocumentPtr* out) {
   if (text.data() == nullptr)
     return set_error(ErrorCode::kNullPointer, "JSON cannot be NULL.");
@@ -222,7 +222,7 @@ int check_read_json(std::string_view text, bool strict, check::Scan& scan,
   // ends the reading.
   if (root.value.type != JsonType::kObject) {
     set_error(ErrorCode::kJson, "The document must be a JSON object.");
-    scan.reading.push_back(check::recorded_finding("(document)", 0));
+    scan.reading.push_back(checking::recorded_finding("(document)", 0));
     return 0;
   }
   const JsonValue* type = root.find("type");
@@ -234,10 +234,10 @@ int check_read_json(std::string_view text, bool strict, check::Scan& scan,
       if (type->text == kInvoiceTypeNames[i]) sub_kind = static_cast<int>(i);
     }
   }
-  const Element* grammar = check::document_grammar(kind);
+  const Element* grammar = checking::document_grammar(kind);
   if (grammar == nullptr) {
     set_error_detail(ErrorCode::kJson, "type", kBadType);
-    scan.reading.push_back(check::recorded_finding("type", 0));
+    scan.reading.push_back(checking::recorded_finding("type", 0));
     return 0;
   }
   Walker(tree, strict, scan).root(root.value, *grammar);

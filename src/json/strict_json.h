@@ -18,7 +18,7 @@ namespace zarnex::json {
 ///   - a value that breaks its form (check/values.h).
 /// Members of the wrong JSON type are left to the default reader, which
 /// refuses them. Returns 0, or the status of a text that is not JSON.
-int scan_json(std::string_view text, bool strict, check::Scan& scan);
+int scan_json(std::string_view text, bool strict, checking::Scan& scan);
 
 /// Check mode's one reading of @a text, as xml::check_read_xml() reads
 /// XML: one parse; the walk of scan_json() (without @a strict, the members
@@ -29,7 +29,7 @@ int scan_json(std::string_view text, bool strict, check::Scan& scan);
 /// reading going on. A root that is not an object, or a "type" that names
 /// no kind, is one finding and gives no document. Returns 0, or the status
 /// of a text that is not JSON (recorded as the default reader records it).
-int check_read_json(std::string_view text, bool strict, check::Scan& scan,
+int check_read_json(std::string_view text, bool strict, checking::Scan& scan,
                     DocumentPtr* out);
 
 }  // namespace zarnex::json

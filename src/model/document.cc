@@ -21,6 +21,10 @@ int check_header(const DocumentHeader& header) {
       return set_error(ErrorCode::kNullPointer, kNoDocument);
   }
   // Only version 0 has a known layout; nothing else is read as if it were.
+  // A stored code decodes the same in every later release (the golden
+  // files of tests/golden hold each kind's field order to it): a later
+  // document version gets a field order of its own, chosen here by the
+  // header's version and read beside version 0's, never in its place.
   if (header.version() != 0)
     return set_error(ErrorCode::kXml, "Unsupported document version. ");
   return 0;

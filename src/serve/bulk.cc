@@ -2,27 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "serve/json_text.h"
+#include "zarnex/lines.hpp"
 
 namespace zarnex::serve {
-namespace {
-
-bool is_blank(std::string_view line) {
-  for (char c : line)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\f' && c != '\v') return false;
-  return true;
-}
-
-void append_error(std::string& out, const Result& result) {
-  out.push_back(',');
-  append_error_members(out, result.status, result.error_name, result.subject, result.message);
-  out.append(",\"error\":");
-  append_json_string(out, result.error);
-}
-
-}  // namespace
 
 BulkStream::BulkStream(Kind kind, std::string input, const Options& options)
     : kind_(kind), input_(std::move(input)), options_(options) {
@@ -31,45 +17,32 @@ BulkStream::BulkStream(Kind kind, std::string input, const Options& options)
 }
 
 bool BulkStream::next() {
-  std::string_view line;
+  // The line rule of every bulk input (zarnex/lines.hpp).
+  std::optional<std::string_view> taken;
   do {
     if (position_ >= input_.size()) return false;
     const std::size_t end = input_.find('\n', position_);
-    const std::size_t stop = end == std::string::npos ? input_.size() : end;
-    line = std::string_view(input_).substr(position_, stop - position_);
-    position_ = stop + 1;
+    const std::size_t stop = end == std::string::npos ? input_.size() : end + 1;
+    taken = bulk_line(std::string_view(input_).substr(position_, stop - position_));
+    position_ = stop;
     ++line_;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  } while (is_blank(line));
+  } while (!taken);
+  const std::string_view line = *taken;
 
-  pending_.append("{\"line\":").append(std::to_string(line_));
-  Result result;
-  if (kind_ == Kind::kEncode) {
-    result = encode(line, options_);
-    if (result.ok()) {
-      pending_.append(",\"code\":");
-      append_json_string(pending_, result.output);
-    }
-  } else {
-    std::string_view code = line;
-    while (!code.empty() && (code.front() == ' ' || code.front() == '\t'))
-      code.remove_prefix(1);
-    while (!code.empty() && (code.back() == ' ' || code.back() == '\t'))
-      code.remove_suffix(1);
-    result = decode(code, options_);
-    if (result.ok()) {
-      pending_.append(",\"document\":");
-      // A decoded JSON document is valid JSON (bytes that are not UTF-8
-      // come out as U+FFFD), so it is put in as it is.
-      if (options_.form == Form::kJson) pending_.append(result.output);
-      else append_json_string(pending_, result.output);
-    }
+  Result result = kind_ == Kind::kEncode ? encode(line, options_) : decode(line, options_);
+  // The record of the tool's --report, and the result after it.
+  append_line_record(pending_, line_, {}, result.status, result.error,
+                     result.has_invoice_id ? &result.invoice_id : nullptr);
+  if (result.ok() && kind_ == Kind::kEncode) {
+    pending_.append(",\"code\":");
+    append_json_string(pending_, result.output);
+  } else if (result.ok()) {
+    pending_.append(",\"document\":");
+    // A decoded JSON document is valid JSON (bytes that are not UTF-8
+    // come out as U+FFFD), so it is put in as it is.
+    if (options_.form == Form::kJson) pending_.append(result.output);
+    else append_json_string(pending_, result.output);
   }
-  if (result.has_invoice_id) {
-    pending_.append(",\"InvoiceID\":");
-    append_json_string(pending_, result.invoice_id);
-  }
-  if (!result.ok()) append_error(pending_, result);
   pending_.append("}\n");
   return true;
 }

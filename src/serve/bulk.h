@@ -9,15 +9,15 @@
 namespace zarnex::serve {
 
 /// The answer of a bulk request, made as the client reads it: one JSON
-/// line per non-blank input line, in input order, holding the line's number
-/// (counted from 1 over every line, blank ones too) and either its result
-/// or its error:
-///   {"line":1,"code":"00092...","InvoiceID":"2027-001"}
-///   {"line":2,"document":"<?xml ...>"}      (decode into XML)
-///   {"line":3,"document":{"type":"Pay",...}} (decode into JSON)
-///   {"line":4,"status":2,"error_name":"ERROR_CHECKSUM","subject":...,
-///    "message":...,"error":...}
-/// A line ends at LF; a CR before it is dropped. Only the input and the
+/// line per non-blank input line, in input order, each the record of the
+/// tool's --report (docs/bulk-records.md) with the line's result after it:
+///   {"line":1,"status":0,"invoice_id":"2027-001","code":"00092..."}
+///   {"line":2,"status":0,"document":"<?xml ...>"}      (decode into XML)
+///   {"line":3,"status":0,"document":{"type":"Pay",...}} (decode into JSON)
+///   {"line":4,"status":2,"error":"ERROR_CHECKSUM","message":"..."}
+/// Lines are read by the rule of every bulk input (zarnex/lines.hpp: a line
+/// of bytes 0x20 or below is skipped, at most two such bytes at a line's end
+/// are dropped, leading blanks are kept). Only the input and the
 /// results of one read are held, so the memory an answer takes is its input
 /// and one block, however many lines it has.
 class BulkStream {

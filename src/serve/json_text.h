@@ -6,11 +6,8 @@
 
 namespace zarnex::serve {
 
-/// Appends @a text to @a out as a JSON string with its quotation marks:
-/// the quotation mark and the backslash escaped, control characters as
-/// \n, \t, \r or \u00XX, and every byte that does not start a well-formed
-/// UTF-8 character replaced by U+FFFD, so that @a out stays valid JSON
-/// whatever the input held.
+/// Appends @a text to @a out as a JSON string with its quotation marks
+/// (zarnex::append_json_text between them).
 void append_json_string(std::string& out, std::string_view text);
 
 /// @a text as a JSON string (see append_json_string).

@@ -14,9 +14,9 @@ TEST(JsonString, EscapesQuotesBackslashesAndControls) {
 TEST(JsonString, KeepsUtf8AndReplacesBytesThatAreNot) {
   EXPECT_EQ(json_string("Hlavn\xC3\xA1 \xE2\x80\x93"), "\"Hlavn\xC3\xA1 \xE2\x80\x93\"");
   // A lone continuation byte, a truncated sequence, an overlong form.
-  EXPECT_EQ(json_string("a\x80z"), "\"a\xEF\xBF\xBDz\"");
-  EXPECT_EQ(json_string("\xE2\x80"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\"");
-  EXPECT_EQ(json_string("\xC0\xAF"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\"");
+  EXPECT_EQ(json_string("a\x80z"), R"("a\ufffdz")");
+  EXPECT_EQ(json_string("\xE2\x80"), R"("\ufffd\ufffd")");
+  EXPECT_EQ(json_string("\xC0\xAF"), R"("\ufffd\ufffd")");
 }
 
 }  // namespace

@@ -1,20 +1,21 @@
 #include "serve/metrics.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::serve {
 namespace {
 
-constexpr std::array<std::string_view, kEndpointCount> kEndpointNames = {
-    "page", "encode", "decode", "qr", "check", "scan", "bulk_encode",
-    "bulk_decode", "health", "metrics", "openapi", "other"};
-
-// The library's error codes run from -4 to 14; their slots come first,
-// then the HTTP names, then one slot for any other name.
-constexpr int kLowestStatus = -4;
-constexpr int kHighestStatus = 14;
+// The library's error codes (zarnex::kErrors) run from the lowest to the
+// highest; their slots come first, then the HTTP names, then one slot for
+// any other name.
+constexpr int kLowestStatus = static_cast<int>(*std::min_element(
+    std::begin(zarnex::kErrors), std::end(zarnex::kErrors)));
+constexpr int kHighestStatus = static_cast<int>(*std::max_element(
+    std::begin(zarnex::kErrors), std::end(zarnex::kErrors)));
 constexpr int kLibrarySlots = kHighestStatus - kLowestStatus + 1;
 
 std::string error_slot_name(int slot) {
@@ -40,10 +41,6 @@ void append_double(std::string& out, double value) {
 }
 
 }  // namespace
-
-std::string_view endpoint_name(Endpoint endpoint) {
-  return kEndpointNames[static_cast<int>(endpoint)];
-}
 
 void Metrics::finished(Endpoint endpoint, int status, std::string_view error_name,
                        double seconds) {
@@ -76,7 +73,7 @@ std::string Metrics::render() const {
       const std::uint64_t n = requests_[e][s].load(std::memory_order_relaxed);
       if (n == 0) continue;
       out.append("zarnex_http_requests_total{endpoint=\"")
-          .append(kEndpointNames[e])
+          .append(endpoint_name(static_cast<Endpoint>(e)))
           .append("\",status=\"")
           .append(s < static_cast<int>(kStatuses.size()) ? std::to_string(kStatuses[s])
                                                          : std::string("other"))
@@ -93,7 +90,7 @@ std::string Metrics::render() const {
       const std::uint64_t n = errors_[e][s].load(std::memory_order_relaxed);
       if (n == 0) continue;
       out.append("zarnex_http_errors_total{endpoint=\"")
-          .append(kEndpointNames[e])
+          .append(endpoint_name(static_cast<Endpoint>(e)))
           .append("\",error=\"")
           .append(error_slot_name(s))
           .append("\"} ")
@@ -109,7 +106,7 @@ std::string Metrics::render() const {
     std::uint64_t total = 0;
     for (const Counter& c : buckets_[e]) total += c.load(std::memory_order_relaxed);
     if (total == 0) continue;
-    const std::string label = std::string("endpoint=\"").append(kEndpointNames[e]) + "\"";
+    const std::string label = std::string("endpoint=\"").append(endpoint_name(static_cast<Endpoint>(e))) + "\"";
     std::uint64_t cumulative = 0;
     for (std::size_t b = 0; b <= kBuckets.size(); ++b) {
       cumulative += buckets_[e][b].load(std::memory_order_relaxed);

@@ -7,19 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "serve/endpoint.h"
+
 namespace zarnex::serve {
-
-/// What a request asked for: the label "endpoint" of the metrics and the
-/// request log.
-enum class Endpoint {
-  kPage, kEncode, kDecode, kQr, kCheck, kScan, kBulkEncode, kBulkDecode,
-  kHealth, kMetrics, kOpenApi, kOther,
-};
-inline constexpr int kEndpointCount = static_cast<int>(Endpoint::kOther) + 1;
-
-/// The label of @a endpoint: "encode", "bulk_encode", "other" (an unknown
-/// path).
-std::string_view endpoint_name(Endpoint endpoint);
 
 /// The counters of the service, in the Prometheus text format: requests by
 /// endpoint and status, errors by endpoint and error name, a latency

@@ -137,11 +137,12 @@ TEST(BulkStream, OneLinePerInputLineInBlocksOfAnySize) {
   for (std::size_t n; (n = stream.read(block, sizeof block)) != 0;) whole.append(block, n);
   EXPECT_EQ(stream.lines(), 5u);
   const std::string xml = decode(code).output;
-  std::string first = "{\"line\":1,\"document\":\"";
+  // The tool's report record, then the document.
+  std::string first = "{\"line\":1,\"status\":0,\"invoice_id\":\"FV-2026-0142\",\"document\":\"";
   EXPECT_EQ(whole.rfind(first, 0), 0u);
   EXPECT_NE(whole.find("\n{\"line\":4,\"status\":" + std::to_string(decode("not a code").status)),
             std::string::npos);
-  EXPECT_NE(whole.find("\n{\"line\":5,\"document\":"), std::string::npos);
+  EXPECT_NE(whole.find("\n{\"line\":5,\"status\":0,\"invoice_id\":"), std::string::npos);
   EXPECT_EQ(whole.back(), '\n');
   EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 3);
 }
@@ -158,8 +159,8 @@ TEST(BulkStream, EncodeCarriesTheInvoiceIdApart) {
   Options plain;
   plain.form = Form::kJson;
   const Result expected = encode(line, plain);
-  EXPECT_EQ(out, "{\"line\":1,\"code\":\"" + expected.output + "\",\"InvoiceID\":\"" +
-                     expected.invoice_id + "\"}\n");
+  EXPECT_EQ(out, "{\"line\":1,\"status\":0,\"invoice_id\":\"" + expected.invoice_id +
+                     "\",\"code\":\"" + expected.output + "\"}\n");
   EXPECT_EQ(stream.read(block, sizeof block), 0u);
 }
 

@@ -4,7 +4,7 @@
 #include "model/invoice_items.h"
 #include "model/pay.h"
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 
 void collect_failures(const Document& document, const RuleReport& report) {
   switch (document.kind()) {
@@ -19,4 +19,4 @@ void collect_failures(const Document& document, const RuleReport& report) {
   }
 }
 
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules

@@ -22,7 +22,7 @@ class Invoice;
 class InvoiceItems;
 }  // namespace zarnex
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 
 /// Called for each failing group, with the failure in the error state and,
 /// while a FailureRecording (validate/rule_place.h) lives, the path of its
@@ -37,6 +37,6 @@ void collect_invoice_failures(const Invoice& invoice, const RuleReport& report);
 void collect_invoice_items_failures(const InvoiceItems& items,
                                     const RuleReport& report);
 
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules
 
 #endif  // ZARNEX_VALIDATE_COLLECT_H_

@@ -6,7 +6,7 @@
 #include "base/number.h"
 #include "model/value.h"
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 
 /// An amount that the complete operations compute from the amounts of a
 /// decoded document, which were read from texts of at most eight places.
@@ -65,6 +65,6 @@ class DerivedAmount {
   int places_ = 0;
 };
 
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules
 
 #endif  // ZARNEX_VALIDATE_DERIVED_AMOUNT_H_

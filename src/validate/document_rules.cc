@@ -12,12 +12,12 @@ int document_validate(const Document* document) {
     return set_error(ErrorCode::kNullPointer, kNoDocument);
   switch (document->kind()) {
     case DocumentType::kPay:
-      return validate::validate_pay(static_cast<const Pay&>(*document));
+      return rules::validate_pay(static_cast<const Pay&>(*document));
     case DocumentType::kInvoice:
-      return validate::validate_invoice(
+      return rules::validate_invoice(
           static_cast<const Invoice&>(*document));
     case DocumentType::kInvoiceItems:
-      return validate::validate_invoice_items(
+      return rules::validate_invoice_items(
           static_cast<const InvoiceItems&>(*document));
   }
   // Not reached: every document is of one of the three kinds.
@@ -30,9 +30,9 @@ void document_complete(Document* document) {
     case DocumentType::kPay:
       return;
     case DocumentType::kInvoice:
-      return validate::complete_invoice(static_cast<Invoice&>(*document));
+      return rules::complete_invoice(static_cast<Invoice&>(*document));
     case DocumentType::kInvoiceItems:
-      return validate::complete_invoice_items(
+      return rules::complete_invoice_items(
           static_cast<InvoiceItems&>(*document));
   }
 }

@@ -26,7 +26,7 @@ void document_complete(Document* document);
 
 }  // namespace zarnex
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 
 /// The rules of each kind, first failure wins (document_validate's
 /// contract).
@@ -43,6 +43,6 @@ void complete_invoice(Invoice& invoice);
 /// the three line totals.
 void complete_invoice_items(InvoiceItems& items);
 
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules
 
 #endif  // ZARNEX_VALIDATE_DOCUMENT_RULES_H_

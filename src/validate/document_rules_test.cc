@@ -38,7 +38,7 @@ TEST_F(DocumentRulesTest, NullDocument) {
 TEST_F(DocumentRulesTest, EachKindGetsItsRules) {
   auto pay = new_pay();
   EXPECT_EQ(outcome(*pay), "4 ERROR_INVALID_VALUE: Payments cannot be NULL. ");
-  EXPECT_EQ(validate::validate_pay(*pay), 4);
+  EXPECT_EQ(rules::validate_pay(*pay), 4);
 
   auto invoice = new_invoice();
   set_string(invoice->InvoiceID, "F1");
@@ -88,7 +88,7 @@ TEST_F(DocumentRulesTest, DispatchGoesByKindNotByHeader) {
 
   // Check mode picks its groups the same way.
   std::vector<std::string> failures;
-  validate::collect_failures(*items, [&]() {
+  rules::collect_failures(*items, [&]() {
     failures.push_back(error_text());
   });
   ASSERT_FALSE(failures.empty());

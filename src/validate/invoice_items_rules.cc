@@ -13,7 +13,7 @@
 #include "validate/rule_place.h"
 #include "validate/validators.h"
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 namespace {
 
 // The rules of an invoice line, each on its own: validation stops at the
@@ -134,4 +134,4 @@ void collect_invoice_items_failures(const InvoiceItems& items,
   }
 }
 
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules

@@ -13,7 +13,7 @@
 #include "validate/rule_place.h"
 #include "validate/validators.h"
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 namespace {
 
 // The number of PaymentMeans members.
@@ -372,4 +372,4 @@ void collect_invoice_failures(const Invoice& invoice,
   if (check_derived_amounts(invoice)) report();
 }
 
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules

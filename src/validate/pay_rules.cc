@@ -13,7 +13,7 @@
 #include "validate/rule_place.h"
 #include "validate/validators.h"
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 namespace {
 
 constexpr std::string_view kSymbolWithReference =
@@ -257,4 +257,4 @@ void collect_pay_failures(const Pay& pay, const RuleReport& report) {
   }
 }
 
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 namespace {
 
 // One record the rules have entered: a record element (index 0) or an item
@@ -84,4 +84,4 @@ std::string FailureRecording::take() {
   return path;
 }
 
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules

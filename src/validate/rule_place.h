@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 
 /// While it lives, the rules on this thread look at one record: a record
 /// element ("SupplierParty") or one item of a list ("Payments", "Payment",
@@ -54,6 +54,6 @@ class FailureRecording {
   std::string take();
 };
 
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules
 
 #endif  // ZARNEX_VALIDATE_RULE_PLACE_H_

@@ -5,7 +5,7 @@
 #include "model/value.h"
 #include "validate/validators.h"
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 namespace {
 
 TEST(RulePlace, FailingChecksMarkTheirElementWithinTheScopes) {
@@ -48,4 +48,4 @@ TEST(RulePlace, NothingIsKeptWithoutARecording) {
 }
 
 }  // namespace
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules

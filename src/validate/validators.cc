@@ -8,7 +8,7 @@
 
 #include "error/error.h"
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 namespace {
 
 constexpr int kInvalidValue = static_cast<int>(ErrorCode::kInvalidValue);
@@ -214,4 +214,4 @@ int scan_upper_alnum(std::string_view text, std::size_t position,
               [](char c) { return in_classes(c, kUpper | kDigit); });
 }
 
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules

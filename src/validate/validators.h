@@ -10,7 +10,7 @@
 
 #include "model/value.h"
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 
 // Field checks shared by the rules of the three document kinds.
 //
@@ -180,6 +180,6 @@ int scan_upper(std::string_view text, std::size_t position, std::size_t count);
 int scan_upper_alnum(std::string_view text, std::size_t position,
                      std::size_t count);
 
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules
 
 #endif  // ZARNEX_VALIDATE_VALIDATORS_H_

@@ -8,7 +8,7 @@
 
 #include "error/error.h"
 
-namespace zarnex::validate {
+namespace zarnex::rules {
 namespace {
 
 // A table row: the input text (null for an absent value) and the expected
@@ -379,4 +379,4 @@ TEST_F(ValidatorsTest, ScansStopAtCountAndEnd) {
 }
 
 }  // namespace
-}  // namespace zarnex::validate
+}  // namespace zarnex::rules

@@ -25,16 +25,16 @@
 namespace zarnex::xml {
 
 /// The element being read and where its findings go.
-class ReadTrail : public check::PathTrail {
+class ReadTrail : public checking::PathTrail {
  public:
-  ReadTrail(const LibXml2& lib, std::vector<check::Finding>& findings)
+  ReadTrail(const LibXml2& lib, std::vector<checking::Finding>& findings)
       : lib_(lib), findings_(findings) {}
 
   /// Records the error now in the error state as a finding at the child
   /// @a name of the current record (@a element: that child, when present).
   void failed(const xmlNode* element, std::string_view name) {
     findings_.push_back(
-        check::recorded_finding(check::child_path(path(), name), line(element)));
+        checking::recorded_finding(checking::child_path(path(), name), line(element)));
   }
 
   int line(const xmlNode* element) const {
@@ -44,7 +44,7 @@ class ReadTrail : public check::PathTrail {
 
  private:
   const LibXml2& lib_;
-  std::vector<check::Finding>& findings_;
+  std::vector<checking::Finding>& findings_;
 };
 
 template <class Record>

@@ -20,15 +20,15 @@
 namespace zarnex::xml {
 namespace {
 
-using check::Element;
-using check::Finding;
-using check::Form;
+using checking::Element;
+using checking::Finding;
+using checking::Form;
 
 constexpr int kXml = static_cast<int>(ErrorCode::kXml);
 
 class Walker {
  public:
-  Walker(const LibXml2& lib, bool strict, check::Scan& scan)
+  Walker(const LibXml2& lib, bool strict, checking::Scan& scan)
       : lib_(lib), strict_(strict), scan_(scan) {}
 
   void root(const xmlNode* node, const Element& grammar) {
@@ -71,7 +71,7 @@ class Walker {
              std::string_view::npos) {
         const std::size_t end = std::min(text.find(' ', start), text.size());
         const std::string_view word = text.substr(start, end - start);
-        if (check::check_flag_word(element, word))
+        if (checking::check_flag_word(element, word))
           report(node, path, 0, element.name, {}, true,
                  " holds the unknown word \"" + escape_controls(word) +
                      "\", which is skipped. ");
@@ -80,7 +80,7 @@ class Walker {
     } else if (element.form == Form::kDecimal) {
       double value = 0;
       if (code::parse_decimal(text, &value) != code::kNumberOk ||
-          !code::decimal_text_kept(text, value) || check::decimal_fits(value))
+          !code::decimal_text_kept(text, value) || checking::decimal_fits(value))
         return;
       report(node, path, 0, element.name, {}, true,
              " has more than the eight decimal places that a code carries; "
@@ -92,11 +92,11 @@ class Walker {
   void check_namespace(const xmlNode* node, const std::string& path,
                        std::string_view name) {
     if (node->ns != nullptr && node->ns->href != nullptr &&
-        as_chars(node->ns->href) == check::kDocumentNamespace)
+        as_chars(node->ns->href) == checking::kDocumentNamespace)
       return;
     report(node, path, kXml, name,
            " is not in the document namespace " +
-               std::string(check::kDocumentNamespace) + ". ");
+               std::string(checking::kDocumentNamespace) + ". ");
   }
 
   // Non-blank character data (or an entity reference) among elements.
@@ -120,7 +120,7 @@ class Walker {
 
   void place(const xmlNode* node, const std::string& path,
              std::string_view name) {
-    scan_.places.push_back(check::Place{path, std::string(name),
+    scan_.places.push_back(checking::Place{path, std::string(name),
                                         line_of(node), std::string()});
   }
 
@@ -147,7 +147,7 @@ class Walker {
       }
       const std::string_view name = as_chars(child->name);
       const std::string path_here = child_path(path, name);
-      const Element* element = check::find_child(grammar, name);
+      const Element* element = checking::find_child(grammar, name);
       if (element == nullptr) {
         report(child, path_here, kXml, name,
                " is not an element of " + std::string(grammar.name) + ". ",
@@ -220,14 +220,14 @@ class Walker {
     // Only strict reading judges values; default reading's changes are
     // warnings.
     if (!strict_) return default_changes(node, element, path, text.chars);
-    if (auto problem = check::check_value(element, text.chars))
+    if (auto problem = checking::check_value(element, text.chars))
       report(node, path, problem->code, element.name,
              std::move(problem->detail));
   }
 
   const LibXml2& lib_;
   bool strict_;
-  check::Scan& scan_;
+  checking::Scan& scan_;
 };
 
 // The type names that the root of each kind accepts.
@@ -240,11 +240,11 @@ constexpr const char* kInvoiceItemsTypes[] = {"InvoiceItems"};
 template <class Kind>
 DocumentPtr read_kind(const xmlNode* root, std::unique_ptr<Kind> document,
                       NameTable types, ReadTrail& trail,
-                      check::Scan& scan) {
+                      checking::Scan& scan) {
   int sub_kind = 0;
   if (xml_check_root_type(root, types, &sub_kind) != 0) {
     scan.reading.push_back(
-        check::recorded_finding(scan.root, trail.line(root)));
+        checking::recorded_finding(scan.root, trail.line(root)));
     return nullptr;
   }
   if constexpr (std::is_same_v<Kind, Invoice>)
@@ -255,24 +255,24 @@ DocumentPtr read_kind(const xmlNode* root, std::unique_ptr<Kind> document,
 
 }  // namespace
 
-int scan_xml(std::string_view text, bool strict, check::Scan& scan) {
+int scan_xml(std::string_view text, bool strict, checking::Scan& scan) {
   // The tree the default reader reads: none for a parse that stopped at a
   // fatal error, whose partial tree is not the document.
   const XmlParse parse(text);
   if (parse.status() != 0) return parse.status();
   if (const Element* grammar =
-          check::document_grammar(as_chars(parse.root()->name)))
+          checking::document_grammar(as_chars(parse.root()->name)))
     Walker(parse.lib(), strict, scan).root(parse.root(), *grammar);
   return 0;
 }
 
-int check_read_xml(std::string_view text, bool strict, check::Scan& scan,
+int check_read_xml(std::string_view text, bool strict, checking::Scan& scan,
                    DocumentPtr* out) {
   const XmlParse parse(text);
   if (parse.status() != 0) return parse.status();
   const LibXml2* lib = &parse.lib();
   const xmlNode* root = parse.root();
-  const Element* grammar = check::document_grammar(as_chars(root->name));
+  const Element* grammar = checking::document_grammar(as_chars(root->name));
   if (grammar == nullptr) return 0;  // a root of no kind: no document
   Walker(*lib, strict, scan).root(root, *grammar);
   // The walk read every text once; the reading reads them again from the

@@ -20,7 +20,7 @@ namespace zarnex::xml {
 /// Returns 0, or the status of a text that gives no tree (the error
 /// recorded as document_from_xml records it). A root of no kind gives an
 /// empty scan.
-int scan_xml(std::string_view text, bool strict, check::Scan& scan);
+int scan_xml(std::string_view text, bool strict, checking::Scan& scan);
 
 /// Check mode's one reading of @a text: parses it once (as
 /// document_from_xml() does), walks it as scan_xml() does (without
@@ -33,7 +33,7 @@ int scan_xml(std::string_view text, bool strict, check::Scan& scan);
 /// document, or nothing for a root of no kind or a refused type attribute.
 /// Returns 0, or the status of a text that gives no tree (recorded as
 /// document_from_xml() records it).
-int check_read_xml(std::string_view text, bool strict, check::Scan& scan,
+int check_read_xml(std::string_view text, bool strict, checking::Scan& scan,
                    DocumentPtr* out);
 
 }  // namespace zarnex::xml

@@ -30,7 +30,7 @@ from ._errors import Error
 from . import _zarnex
 
 __version__: str = _zarnex.version()
-"""The library's version ("2.0.0"), which is also the package's."""
+"""The library's version ("2.1.0"), which is also the package's."""
 
 Document = Union[str, bytes, bytearray, memoryview, Mapping[str, Any]]
 """A document: XML text or bytes, JSON text, a field-sequence line, or a
@@ -38,6 +38,8 @@ dict in the JSON form."""
 
 InputForm = Optional[Literal["xml", "json", "sequence"]]
 OutputForm = Literal["dict", "xml", "json"]
+QrLevel = Literal["L", "M", "Q", "H"]
+Code = Union[str, bytes]
 
 _FORMS = {None: _zarnex.GUESS, "xml": 0, "json": 1, "sequence": 2}
 _OUTPUTS = {"dict": 1, "xml": 0, "json": 1}
@@ -66,9 +68,26 @@ def _output(to: OutputForm) -> int:
         raise ValueError(f"to must be 'dict', 'xml' or 'json', not {to!r}") from None
 
 
+def _flag(name: str, value: bool) -> bool:
+    if not isinstance(value, bool):
+        raise TypeError(f"{name} must be True or False, not {type(value).__name__}")
+    return value
+
+
+# The largest value an option of the library's C calls holds (a C int).
+_INT_MAX = 2**31 - 1
+
+
+def _int_option(name: str, value: int) -> int:
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"{name} must be an int, not {type(value).__name__}")
+    if not -_INT_MAX <= value <= _INT_MAX:
+        raise OverflowError(f"{name} {value} is out of range")
+    return value
+
+
 def _threads(threads: int) -> int:
-    if isinstance(threads, bool) or not isinstance(threads, int):
-        raise TypeError(f"threads must be an int, not {type(threads).__name__}")
+    _int_option("threads", threads)
     if threads < 0:
         raise ValueError("threads must be 0 (one per processor) or more")
     return threads
@@ -164,11 +183,26 @@ def encode(document, *, form=None, invoice_id=False, strict=False):
     reports it), TypeError for a document of another type.
     """
     text, code = _document(document, form)
-    return _zarnex.encode(text, code, bool(invoice_id), bool(strict))
+    return _zarnex.encode(text, code, _flag("invoice_id", invoice_id), _flag("strict", strict))
 
 
-def decode(code: Union[str, bytes], *, to: OutputForm = "dict") -> Any:
-    """Decodes a Zarnex code into its document.
+def _one_line(code: Code) -> Code:
+    # A code read from a file or a line keeps its line end: one is taken
+    # off, as the service takes it off.
+    if isinstance(code, str):
+        return code[:-2] if code.endswith("\r\n") else code[:-1] if code.endswith("\n") else code
+    if isinstance(code, bytes):
+        return code[:-2] if code.endswith(b"\r\n") else code[:-1] if code.endswith(b"\n") else code
+    return code
+
+
+@overload
+def decode(code: Code, *, to: Literal["dict"] = "dict") -> Dict[str, Any]: ...
+@overload
+def decode(code: Code, *, to: Literal["xml", "json"]) -> str: ...
+def decode(code, *, to="dict"):
+    """Decodes a Zarnex code into its document (one line end after it is
+    taken off).
 
     to: "dict" (default): the document in the JSON form as a dict, its
         numbers exact: decimal.Decimal for those with a fraction, int for
@@ -180,7 +214,7 @@ def decode(code: Union[str, bytes], *, to: OutputForm = "dict") -> Any:
     (Base32hexError, ChecksumError, CompressionError, ...).
     """
     output = _output(to)
-    text = _zarnex.decode(code, output)
+    text = _zarnex.decode(_one_line(code), output)
     return json.loads(text, parse_float=Decimal) if to == "dict" else text
 
 
@@ -230,7 +264,7 @@ def check(document: Document, *, form: InputForm = None, strict: bool = False) -
     return [Finding(path, line, name, subject, message, "warning" if warning else "problem",
                     status)
             for path, line, status, name, subject, message, warning
-            in _zarnex.check(text, code, bool(strict))]
+            in _zarnex.check(text, code, _flag("strict", strict))]
 
 
 class Header(NamedTuple):
@@ -248,24 +282,25 @@ class Header(NamedTuple):
         return _KINDS.get((self.type, self.sub_kind), "unknown")
 
 
-def decode_header(code: Union[str, bytes]) -> Header:
+def decode_header(code: Code) -> Header:
     """The header of a code, read without decompressing it.
 
     Raises a subclass of zarnex.Error for a code too short, outside the
     alphabet, or whose header names no document kind.
     """
-    return Header(*_zarnex.header(code))
+    return Header(*_zarnex.header(_one_line(code)))
 
 
-def _qr(code: Union[str, bytes], image: int, level: str, module_size: int, margin: int) -> bytes:
+def _qr(code: Code, image: int, level: QrLevel, module_size: int, margin: int) -> bytes:
     try:
         level_value = _LEVELS[level]
     except (KeyError, TypeError):
         raise ValueError(f"level must be 'L', 'M', 'Q' or 'H', not {level!r}") from None
-    return _zarnex.render_qr(code, image, level_value, module_size, margin)
+    return _zarnex.render_qr(_one_line(code), image, level_value, _int_option("module_size", module_size),
+                             _int_option("margin", margin))
 
 
-def qr_svg(code: Union[str, bytes], *, level: str = "M", module_size: int = 4,
+def qr_svg(code: Code, *, level: QrLevel = "M", module_size: int = 4,
            margin: int = 4) -> bytes:
     """The code as a QR symbol in SVG (the bytes of the file the tool's --qr writes).
 
@@ -280,7 +315,7 @@ def qr_svg(code: Union[str, bytes], *, level: str = "M", module_size: int = 4,
     return _qr(code, 0, level, module_size, margin)
 
 
-def qr_png(code: Union[str, bytes], *, level: str = "M", module_size: int = 4,
+def qr_png(code: Code, *, level: QrLevel = "M", module_size: int = 4,
            margin: int = 4) -> bytes:
     """The code as a QR symbol in PNG (the file's bytes); options as for qr_svg()."""
     return _qr(code, 1, level, module_size, margin)
@@ -310,8 +345,9 @@ def encode_many(documents: Iterable[Document], *, form: InputForm = None,
         convert = _refuse_dict(form)
     else:
         convert = to_json
-    return _zarnex.encode_many(_items(documents, "documents"), form_code, bool(invoice_id),
-                               bool(strict), _threads(threads), convert)
+    return _zarnex.encode_many(_items(documents, "documents"), form_code,
+                               _flag("invoice_id", invoice_id), _flag("strict", strict),
+                               _threads(threads), convert)
 
 
 def _refuse_dict(form: str):
@@ -339,3 +375,8 @@ def decode_many(codes: Iterable[Union[str, bytes]], *, to: OutputForm = "dict",
 __all__ = ["encode", "decode", "check", "decode_header", "qr_svg", "qr_png", "encode_many",
            "decode_many", "to_json", "Finding", "Header", "Error", "ERRORS", "__version__"]
 __all__ += [cls.__name__ for cls in _errors.BY_NAME.values()]
+
+
+def __dir__() -> List[str]:
+    # The package's own names, not the modules and types it imports.
+    return sorted(__all__)

@@ -19,6 +19,7 @@ import sys
 from typing import BinaryIO, List, Optional, Sequence
 
 import zarnex
+from zarnex import _zarnex
 
 USAGE = """usage: python -m zarnex MODE [OPTIONS]
 modes:
@@ -116,8 +117,9 @@ def _single(settings: Settings, data: bytes, out: BinaryIO) -> int:
     try:
         if settings.mode == "--decode":
             # The whole input is the code, as the tool reads it: a line end
-            # after it is outside the alphabet.
-            result = zarnex.decode(data, to="json" if json_form else "xml")
+            # after it is outside the alphabet (zarnex.decode() would take
+            # one off, as the service does).
+            result = _zarnex.decode(data, 1 if json_form else 0)
         else:
             form = "sequence" if settings.mode == "--sequence" else (
                 "json" if json_form else "xml")
@@ -138,8 +140,7 @@ def _check(settings: Settings, data: bytes, out: BinaryIO) -> int:
     # number, blank lines counted.
     inputs = [(b"", data)]
     if "--lines" in settings.flags:
-        inputs = [(b"%d: " % number, line.rstrip(b"\r"))
-                  for number, line in enumerate(data.split(b"\n"), 1) if line.strip()]
+        inputs = [(b"%d: " % number, line) for number, line in _zarnex.bulk_lines(data)]
     problems = warnings = status = 0
     for prefix, document in inputs:
         for finding in zarnex.check(document, form=form, strict="--strict" in settings.flags):
@@ -157,8 +158,8 @@ def _check(settings: Settings, data: bytes, out: BinaryIO) -> int:
 
 
 def _lines(settings: Settings, data: bytes, out: BinaryIO) -> int:
-    lines = [line.rstrip(b"\r") for line in data.split(b"\n")]
-    lines = [line for line in lines if line.strip()]
+    # The line rule of every bulk input, the tool's.
+    lines = [line for _, line in _zarnex.bulk_lines(data)]
     invoice_id = "--invoice_id" in settings.flags
     json_form = "--json" in settings.flags
     if settings.mode == "--decode":

@@ -2,6 +2,8 @@
 
 from typing import Dict, Optional, Type
 
+from . import _zarnex
+
 
 class Error(Exception):
     """A call of the library failed.
@@ -52,35 +54,15 @@ def _rebuild(cls, text, name, code, subject, message, invoice_id):
                invoice_id=invoice_id)
 
 
-# Every error code of the library, by name and value; the subclasses below
-# are made from it.
-CODES: Dict[str, int] = {
-    "ERROR_NO_MEMORY": -4,
-    "ERROR_IO": -3,
-    "ERROR_NULL_POINTER": -2,
-    "ERROR_ILLEGAL_ARGUMENT": -1,
-    "ERROR_BASE32HEX": 1,
-    "ERROR_CHECKSUM": 2,
-    "ERROR_COMPRESSION": 3,
-    "ERROR_INVALID_VALUE": 4,
-    "ERROR_BAD_FORMAT": 5,
-    "ERROR_MAX_PRIORITY_REACHED": 6,
-    "ERROR_SEQUENCE_LIMIT_EXCEEDED": 7,
-    "ERROR_UNKNOWN_DOCUMENT": 8,
-    "ERROR_XML": 9,
-    "ERROR_MISSING_LOGO": 10,
-    "ERROR_QR": 11,
-    "ERROR_STREAM": 12,
-    "ERROR_JSON": 13,
-    "ERROR_SCAN": 14,
-}
+# Every error code of the library, by name and value, as the library's
+# error table gives them; the subclasses below are made from it.
+CODES: Dict[str, int] = {name: code for code, name, _ in _zarnex.ERROR_TABLE}
+_CLASS_NAMES: Dict[str, str] = {name: word + "Error" for _, name, word in _zarnex.ERROR_TABLE}
 
 
 def class_name(error_name: str) -> str:
     """The class of an error name: ERROR_INVALID_VALUE gives InvalidValueError."""
-    words = error_name[len("ERROR_"):].split("_")
-    special = {"XML": "Xml", "JSON": "Json", "QR": "Qr", "IO": "Io"}
-    return "".join(special.get(w, w.capitalize()) for w in words) + "Error"
+    return _CLASS_NAMES[error_name]
 
 
 def _make(error_name: str, code: int) -> Type[Error]:

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "zarnex/lines.hpp"
 #include "zarnex/text_buffer.hpp"
 #include "zarnex/zarnex.hpp"
 
@@ -34,15 +35,26 @@ namespace {
 constexpr int kGuess = -1;
 
 // How many documents a bulk call reads from its iterable before it runs
-// them, and how many a thread takes from the shared counter at a time.
+// them (at most kChunk, and no more once they hold kChunkBytes, so that
+// Ctrl-C, seen between chunks, is honoured within a fraction of a second
+// whatever the documents' size), and how many a thread takes from the
+// shared counter at a time.
 constexpr std::size_t kChunk = 8192;
+constexpr std::size_t kChunkBytes = std::size_t{16} << 20;
 constexpr std::size_t kBatch = 16;
 
 // The function of zarnex._errors that builds the exception object of a
 // failed call: _from_result(status, text, name, subject, message,
-// invoice_id). Set once when the module is imported, kept for the life of
-// the process.
-PyObject* g_error_factory = nullptr;
+// invoice_id). Looked up at the first failure (zarnex._errors itself reads
+// this module's error table when it is imported), kept for the life of the
+// process. Called with the lock held.
+PyObject* error_factory() {
+  static PyObject* factory = py::object(py::module_::import("zarnex._errors")
+                                            .attr("_from_result"))
+                                 .release()
+                                 .ptr();
+  return factory;
+}
 
 // The bytes of one input, borrowed from its Python object (str and bytes
 // are immutable, so they stay valid while the lock is released) or copied
@@ -201,7 +213,7 @@ py::object error_object(int status, std::string_view error,
                         std::string_view name, std::string_view subject,
                         std::string_view message, bool has_invoice_id,
                         std::string_view invoice_id) {
-  py::handle factory(g_error_factory);
+  py::handle factory(error_factory());
   return factory(status, message_text(error), message_text(name),
                  message_text(subject), message_text(message),
                  has_invoice_id ? text(invoice_id) : py::none());
@@ -401,7 +413,9 @@ bool read_chunk(py::iterator& iterator, py::handle convert,
                 std::vector<Item>& items, const char* what) {
   items.clear();
   items.reserve(kChunk);  // the items never move: their bytes may be borrowed
-  while (items.size() < kChunk && iterator != py::iterator::sentinel()) {
+  std::size_t bytes = 0;
+  while (items.size() < kChunk && bytes < kChunkBytes &&
+         iterator != py::iterator::sentinel()) {
     Item& item = items.emplace_back();
     item.object = py::reinterpret_borrow<py::object>(*iterator);
     ++iterator;
@@ -418,6 +432,7 @@ bool read_chunk(py::iterator& iterator, py::handle convert,
     }
     read_input(item.object.ptr(), item.input);
     if (PyErr_Occurred()) throw py::error_already_set();
+    bytes += item.input.size;
     if (!item.input.ok) {
       item.refused = py::reinterpret_steal<py::object>(PyObject_CallFunction(
           PyExc_TypeError, "s",
@@ -429,30 +444,32 @@ bool read_chunk(py::iterator& iterator, py::handle convert,
   return !items.empty();
 }
 
-py::list encode_many(py::iterable documents, int form, bool invoice_id,
-                     bool strict, int threads, py::handle convert) {
+// The loop of a bulk call: reads @a inputs in chunks; @a prepare sets the
+// options of each item that could be read (with the lock held), @a call
+// runs the library on it on the call's threads (without the lock), and each
+// item gives its value: @a value of its output, or its exception object.
+template <class Prepare, class Call, class Value>
+py::list run_many(py::iterable inputs, py::handle convert, const char* what,
+                  int threads, const Prepare& prepare, const Call& call,
+                  const Value& value) {
   py::list values;
-  py::iterator iterator = py::iter(documents);
+  py::iterator iterator = py::iter(inputs);
   Workers workers(thread_count(threads));
   std::vector<Item> items;
-  while (read_chunk(iterator, convert, items, "document")) {
+  while (read_chunk(iterator, convert, items, what)) {
     // Ctrl-C stops a long call between chunks.
-    if (!values.empty() && PyErr_CheckSignals() != 0)
-      throw py::error_already_set();
-    for (Item& item : items) {
-      if (item.input.ok)
-        item.options =
-            encode_options(form, invoice_id, strict, item.input);
-    }
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    for (Item& item : items)
+      if (item.input.ok) prepare(item);
     {
       py::gil_scoped_release unlocked;
-      workers.run(items.size(), [&items](zarnex::Context& context,
-                                         zarnex::TextBuffer& out,
-                                         zarnex::Result& result,
-                                         std::size_t i) {
+      workers.run(items.size(), [&items, &call](zarnex::Context& context,
+                                                zarnex::TextBuffer& out,
+                                                zarnex::Result& result,
+                                                std::size_t i) {
         Item& item = items[i];
         if (!item.input.ok) return;
-        context.encode(item.input.bytes(), item.options, out, result);
+        call(context, item, out, result);
         item.outcome.take(result, out.view());
       });
     }
@@ -462,57 +479,71 @@ py::list encode_many(py::iterable documents, int form, bool invoice_id,
       } else if (item.outcome.status != 0) {
         values.append(error_object(item.outcome));
       } else {
-        values.append(encoded_value(item.outcome.output, invoice_id));
+        values.append(value(item.outcome.output));
       }
     }
   }
   return values;
 }
 
+py::list encode_many(py::iterable documents, int form, bool invoice_id,
+                     bool strict, int threads, py::handle convert) {
+  return run_many(
+      documents, convert, "document", threads,
+      [&](Item& item) {
+        item.options = encode_options(form, invoice_id, strict, item.input);
+      },
+      [](zarnex::Context& context, Item& item, zarnex::TextBuffer& out,
+         zarnex::Result& result) {
+        context.encode(item.input.bytes(), item.options, out, result);
+      },
+      [invoice_id](std::string_view output) {
+        return encoded_value(output, invoice_id);
+      });
+}
+
 py::list decode_many(py::iterable codes, int form, int threads) {
-  py::list values;
-  py::iterator iterator = py::iter(codes);
-  Workers workers(thread_count(threads));
   zarnex::Options options;
   options.form = static_cast<zarnex::Form>(form);
-  std::vector<Item> items;
-  while (read_chunk(iterator, py::none(), items, "code")) {
-    if (!values.empty() && PyErr_CheckSignals() != 0)
-      throw py::error_already_set();
-    {
-      py::gil_scoped_release unlocked;
-      workers.run(items.size(), [&items, &options](zarnex::Context& context,
-                                                   zarnex::TextBuffer& out,
-                                                   zarnex::Result& result,
-                                                   std::size_t i) {
-        Item& item = items[i];
-        if (!item.input.ok) return;
+  return run_many(
+      codes, py::none(), "code", threads, [](Item&) {},
+      [&options](zarnex::Context& context, Item& item, zarnex::TextBuffer& out,
+                 zarnex::Result& result) {
         context.decode(item.input.bytes(), options, out, result);
-        item.outcome.take(result, out.view());
-      });
-    }
-    for (Item& item : items) {
-      if (!item.input.ok) {
-        values.append(item.refused);
-      } else if (item.outcome.status != 0) {
-        values.append(error_object(item.outcome));
-      } else {
-        values.append(text(item.outcome.output));
-      }
-    }
+      },
+      [](std::string_view output) { return text(output); });
+}
+
+// The inputs of a bulk text by the line rule of every bulk input
+// (zarnex/lines.hpp): (line number, bytes) for each line not skipped.
+py::list bulk_lines(const py::bytes& data) {
+  const std::string_view text = data;
+  py::list inputs;
+  std::size_t number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    const std::size_t stop = end == std::string_view::npos ? text.size() : end + 1;
+    ++number;
+    if (const auto line = zarnex::bulk_line(text.substr(start, stop - start)))
+      inputs.append(py::make_tuple(number, py::bytes(line->data(), line->size())));
+    start = stop;
   }
-  return values;
+  return inputs;
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_zarnex, m) {
   m.doc() = "The zarnex library's calls; use them through the zarnex package.";
-  py::object factory =
-      py::module_::import("zarnex._errors").attr("_from_result");
-  g_error_factory = factory.release().ptr();
 
   m.attr("GUESS") = kGuess;
+  // The library's error table: (code, name, class name without "Error").
+  py::list errors;
+#define ZARNEX_PYTHON_ERROR_(value, NAME, Name) \
+  errors.append(py::make_tuple((value), "ERROR_" #NAME, #Name));
+  ZARNEX_ERROR_TABLE(ZARNEX_PYTHON_ERROR_)
+#undef ZARNEX_PYTHON_ERROR_
+  m.attr("ERROR_TABLE") = errors;
   m.def("version", [] { return std::string(zarnex::version()); });
   m.def("hardware_threads", [] { return thread_count(0); });
   m.def("encode", &encode, py::arg("document"), py::arg("form"),
@@ -526,6 +557,7 @@ PYBIND11_MODULE(_zarnex, m) {
   m.def("encode_many", &encode_many, py::arg("documents"), py::arg("form"),
         py::arg("invoice_id"), py::arg("strict"), py::arg("threads"),
         py::arg("convert"));
+  m.def("bulk_lines", &bulk_lines, py::arg("data"));
   m.def("decode_many", &decode_many, py::arg("codes"), py::arg("form"),
         py::arg("threads"));
 }

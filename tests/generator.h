@@ -1,12 +1,12 @@
-#ifndef ZARNEX_BENCH_GENERATOR_H_
-#define ZARNEX_BENCH_GENERATOR_H_
+#ifndef ZARNEX_TESTS_GENERATOR_H_
+#define ZARNEX_TESTS_GENERATOR_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace zarnex::bench {
+namespace zarnex::generated {
 
 /// The document kinds the generator writes; the five invoice sub-kinds are
 /// kinds of their own here.
@@ -72,6 +72,6 @@ class DocumentGenerator {
   std::size_t last_sequence_length_ = 0;
 };
 
-}  // namespace zarnex::bench
+}  // namespace zarnex::generated
 
-#endif  // ZARNEX_BENCH_GENERATOR_H_
+#endif  // ZARNEX_TESTS_GENERATOR_H_

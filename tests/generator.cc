@@ -1,4 +1,4 @@
-#include "bench/generator.h"
+#include "tests/generator.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "validate/document_rules.h"
 #include "xml/xml.h"
 
-namespace zarnex::bench {
+namespace zarnex::generated {
 namespace {
 
 constexpr std::size_t kSequenceLimit = 550;
@@ -668,4 +668,4 @@ std::string DocumentGenerator::draw(Kind kind, int budget) {
   return std::move(xml);
 }
 
-}  // namespace zarnex::bench
+}  // namespace zarnex::generated
