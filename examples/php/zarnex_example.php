@@ -13,14 +13,19 @@
 // this example's repository, or /usr/include/zarnex/zarnex.h).
 
 // zarnex.h as FFI reads it: FFI parses declarations, not the preprocessor,
-// so the C++ guards, the directives and the export attribute are left out.
+// so the header goes through the C preprocessor first (`cpp`, which expands
+// the error table's macro and the includes beside it), with the export
+// attribute defined away and the C++ guards left out.
 function zarnex_ffi(): FFI {
     $header = getenv('ZARNEX_HEADER') ?: __DIR__ . '/../../include/zarnex/zarnex.h';
     if (!is_file($header)) $header = '/usr/include/zarnex/zarnex.h';
-    $text = file_get_contents($header);
-    $text = preg_replace('/^#ifdef __cplusplus\n.*?^#endif\n/ms', '', $text);
-    $text = preg_replace('/^#.*$/m', '', $text);
-    $text = str_replace('ZARNEX_C_API', '', $text);
+    $include = dirname($header, 2);
+    $command = ['cpp', '-P', '-undef', '-DZARNEX_C_API=', '-I', $include, $header];
+    $cpp = proc_open($command, [1 => ['pipe', 'w']], $pipes);
+    if ($cpp === false) throw new RuntimeException('cannot run cpp');
+    $text = stream_get_contents($pipes[1]);
+    fclose($pipes[1]);
+    if (proc_close($cpp) !== 0 || $text === '') throw new RuntimeException("cpp failed on $header");
     return FFI::cdef($text, getenv('ZARNEX_LIBRARY') ?: 'libzarnex.so.2');
 }
 
