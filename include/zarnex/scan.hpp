@@ -37,6 +37,9 @@ struct ScanOptions {
   bool retry = true;
   /// Documents as one line of JSON (decode with Form::kJson) instead of XML.
   bool json = false;
+  /// The threads that read the pages of a PDF file, each with one page at a
+  /// time; the result is the same for any number.
+  int threads = 1;
 };
 
 /// A QR symbol found in the file.

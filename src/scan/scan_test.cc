@@ -104,6 +104,34 @@ TEST(ScanImage, SeveralSymbolsInReadingOrder) {
   }
 }
 
+TEST(ScanImage, EverySymbolOfAGrid) {
+  // The tool's own symbols side by side, each with its 4-module margin, or
+  // with gaps between them: the reader's search alone pairs up the finder
+  // patterns of a grid wrongly and misses some.
+  const Picture symbol = testing::symbol_picture(pay_code(), QrLevel::kM, 2);
+  const struct {
+    int side;
+    int gap;
+  } kCases[] = {{2, 0}, {3, 0}, {10, 0}, {3, 50}, {3, 200}, {1, 0}};
+  for (const auto& c : kCases) {
+    const int step = symbol.width + c.gap;
+    Picture page(step * c.side, step * c.side);
+    for (int row = 0; row < c.side; ++row)
+      for (int column = 0; column < c.side; ++column)
+        testing::paste(page, symbol, column * step, row * step);
+    const ScanResult result = scan(testing::png_file(page));
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.symbols.size(), static_cast<std::size_t>(c.side * c.side))
+        << c.side << " x " << c.side << ", gap " << c.gap;
+    // Each symbol once, in reading order.
+    for (std::size_t i = 0; i < result.symbols.size(); ++i) {
+      EXPECT_EQ(result.symbols[i].text, pay_code());
+      EXPECT_NEAR(result.symbols[i].x, static_cast<int>(i) % c.side * step + 8, 2) << i;
+      EXPECT_NEAR(result.symbols[i].y, static_cast<int>(i) / c.side * step + 8, 2) << i;
+    }
+  }
+}
+
 TEST(ScanPdf, PagesOfVectorAndPictureSymbols) {
   const auto pay = testing::symbol_modules(pay_code(), QrLevel::kM);
   // Page 1: a printed symbol of 0.5 mm modules 20 mm from the left, 30 mm
@@ -137,6 +165,42 @@ TEST(ScanPdf, PagesOfVectorAndPictureSymbols) {
     EXPECT_EQ(result.symbols[2].text, items_code());
     for (const ScannedSymbol& symbol : result.symbols)
       EXPECT_EQ(symbol.document.output, decode(symbol.text).output);
+  }
+}
+
+TEST(ScanPdf, SymbolsOnlyOnTheirPagesOfText) {
+  // Pages of small print, symbols on chosen pages: printed, placed as a
+  // picture, and two on one page; every other page gives nothing.
+  const auto pay = testing::symbol_modules(pay_code(), QrLevel::kM);
+  const struct {
+    int pages;
+    std::vector<int> with_symbol;
+  } kCases[] = {{20, {13}}, {6, {}}, {12, {1, 7, 12}}};
+  for (const auto& c : kCases) {
+    std::vector<std::string> contents(static_cast<std::size_t>(c.pages), testing::pdf_text(60));
+    std::vector<Picture> images(contents.size());
+    std::vector<int> want;
+    for (int page : c.with_symbol) {
+      std::string& content = contents[static_cast<std::size_t>(page - 1)];
+      if (page % 2 == 1) {
+        content += testing::pdf_symbol(pay, 140, 200, 0.5);
+        want.push_back(page);
+      } else {
+        content += "q 110 0 0 110 420 100 cm /Im Do Q\n" + testing::pdf_symbol(pay, 20, 250, 0.6);
+        images[static_cast<std::size_t>(page - 1)] =
+            testing::symbol_picture(invoice_code(), QrLevel::kM, 1);
+        want.insert(want.end(), {page, page});
+      }
+    }
+    const ScanResult result = scan(testing::pdf_file(contents, images));
+    EXPECT_EQ(result.pages, c.pages);
+    std::vector<int> got;
+    for (const ScannedSymbol& symbol : result.symbols) {
+      got.push_back(symbol.page);
+      EXPECT_TRUE(symbol.document.ok()) << symbol.document.error;
+    }
+    EXPECT_EQ(got, want) << c.pages;
+    if (want.empty()) EXPECT_EQ(result.error, "ERROR_SCAN: No QR symbol found. ");
   }
 }
 
