@@ -62,6 +62,24 @@ void Report::succeeded(std::size_t line, const Result* id,
 void Report::failed(std::size_t line, int status, std::string_view error_text,
                     const Result* id, std::string_view file) {
   start(line, status, file);
+  error(status, error_text);
+  end(id);
+}
+
+void Report::symbol(std::size_t line, std::string_view file, int page, int x, int y, int status,
+                    std::string_view code, std::string_view error_text, const Result* id) {
+  start(line, status, file);
+  buffer_.append(",\"page\":").append(std::to_string(page));
+  buffer_.append(",\"x\":").append(std::to_string(x));
+  buffer_.append(",\"y\":").append(std::to_string(y));
+  buffer_.append(",\"code\":\"");
+  append_json_text(buffer_, code);
+  buffer_.push_back('"');
+  if (status != 0) error(status, error_text);
+  end(id);
+}
+
+void Report::error(int status, std::string_view error_text) {
   const std::string_view name = error_name(status);
   std::string_view message = error_text;
   if (message.substr(0, name.size()) == name) {
@@ -73,7 +91,6 @@ void Report::failed(std::size_t line, int status, std::string_view error_text,
   buffer_.append("\",\"message\":\"");
   append_json_text(buffer_, message);
   buffer_.push_back('"');
-  end(id);
 }
 
 bool Report::flush() {

@@ -18,6 +18,7 @@
 #include "cli/document_files.h"
 #include "cli/input.h"
 #include "cli/output.h"
+#include "cli/report.h"
 #include "cli/scan_library.h"
 #include "zarnex/scan.h"
 #include "zarnex/zarnex.hpp"
@@ -126,6 +127,18 @@ struct FileOutcome {
     std::string text;  // "" or "page 2, symbol at 120,80: ", then the error text
   };
   std::vector<ErrorLine> errors;
+  // What the report gives of each symbol; for a file that failed as a
+  // whole, its status and error text in file_status and file_error.
+  struct Symbol {
+    int page = 0;
+    int x = 0;
+    int y = 0;
+    int status = 0;
+    std::string code;
+    std::string error;
+  };
+  std::vector<Symbol> symbols;
+  std::string file_error;
 
   // Adds an error line; @a where is "" or "page 2, symbol at 120,80: ".
   void error(const std::string& name, const std::string& where, const std::string& text) {
@@ -166,11 +179,13 @@ void scan_bytes(const Scanner& scanner, const std::string& name, std::string_vie
   const int status = scanner.calls->scan(bytes.data(), bytes.size(), &scanner.settings, &raw);
   ScanResultPtr result(raw, ResultFree{scanner.calls});
   if (!result) {
-    outcome.error(name, "", error_text(kScan, "Out of memory while scanning."));
+    outcome.file_error = error_text(kScan, "Out of memory while scanning.");
+    outcome.error(name, "", outcome.file_error);
     outcome.status = kScan;
     return;
   }
   if (status != 0) {
+    outcome.file_error = result->error;
     outcome.error(name, "", result->error);
     outcome.status = status;
     return;
@@ -178,6 +193,9 @@ void scan_bytes(const Scanner& scanner, const std::string& name, std::string_vie
   for (std::size_t i = 0; i < result->count; ++i) {
     const zarnex_scan_symbol& symbol = result->symbols[i];
     const std::string position = std::to_string(symbol.x) + "," + std::to_string(symbol.y);
+    outcome.symbols.push_back(FileOutcome::Symbol{symbol.page, symbol.x, symbol.y, symbol.status,
+                                                  symbol.text,
+                                                  symbol.error != nullptr ? symbol.error : ""});
     if (symbol.status == 0) {
       outcome.out.append(prefix).append(std::to_string(symbol.page)).append("\t");
       outcome.out.append(position).append("\t").append(symbol.document).append("\n");
@@ -195,6 +213,7 @@ FileOutcome scan_path(const Scanner& scanner, const std::string& path) {
   FileBytes file = read_path(path);
   if (file.status != 0) {
     outcome.error(path, "", file.error);
+    outcome.file_error = file.error;
     outcome.status = file.status;
     return outcome;
   }
@@ -202,7 +221,29 @@ FileOutcome scan_path(const Scanner& scanner, const std::string& path) {
   return outcome;
 }
 
-int scan_one(const Scanner& scanner, const Options& options, const Streams& streams) {
+// Gives the report the objects of file @a name, line @a line, and counts it.
+void report_file(Report* report, LineCounts& counts, std::size_t line, const std::string& name,
+                 const FileOutcome& outcome) {
+  if (outcome.status == 0)
+    ++counts.succeeded;
+  else
+    ++counts.failed;
+  if (counts.first_failure == 0) counts.first_failure = outcome.status;
+  if (report == nullptr) return;
+  if (outcome.symbols.empty()) {
+    report->failed(line, outcome.status, outcome.file_error, nullptr, name);
+    return;
+  }
+  for (const FileOutcome::Symbol& symbol : outcome.symbols) {
+    // The InvoiceID of a code's document, as the other bulk runs give it.
+    const Result id = decode(symbol.code);
+    report->symbol(line, name, symbol.page, symbol.x, symbol.y, symbol.status, symbol.code,
+                   symbol.error, &id);
+  }
+}
+
+int scan_one(const Scanner& scanner, const Options& options, const Streams& streams,
+             const ScanRun& run) {
   FileBytes file;
   std::string name;
   if (!options.scan_path.empty() && options.scan_path != "-") {
@@ -214,13 +255,17 @@ int scan_one(const Scanner& scanner, const Options& options, const Streams& stre
     file = read_bytes(streams.in);
   }
   FileOutcome outcome;
+  ++run.counts->read;
   if (file.status != 0) {
     outcome.error(name, "", file.error);
-    write_errors(options.format_stderr, outcome);
-    return file.status;
+    outcome.file_error = file.error;
+    outcome.status = file.status;
+  } else {
+    scan_bytes(scanner, name, file.bytes, "", outcome);
   }
-  scan_bytes(scanner, name, file.bytes, "", outcome);
   write_errors(options.format_stderr, outcome);
+  report_file(run.report, *run.counts, 1, name, outcome);
+  if (file.status != 0) return file.status;
   if (int error = write_fully(streams.out, outcome.out); error != 0)
     return report(write_failed(streams.out_name, error_reason(error)));
   return outcome.status;
@@ -229,6 +274,7 @@ int scan_one(const Scanner& scanner, const Options& options, const Streams& stre
 // One input line of a bulk run, read and waiting for its outcome.
 struct LineJob {
   enum class Kind { kFile, kTooLong, kBlank } kind = Kind::kBlank;
+  std::size_t number = 0;  // from 1, blank lines counted
   std::string path;
   bool taken = false;  // a thread scans it
   bool done = false;
@@ -237,7 +283,7 @@ struct LineJob {
 
 // Reads the input's lines into jobs: false at its end or when it cannot be
 // read (@a failed then holds the error number).
-bool read_job(LineReader& reader, bool paths, LineJob& job, int& failed) {
+bool read_job(LineReader& reader, bool paths, std::size_t& read, LineJob& job, int& failed) {
   std::string line;
   const ReadEnd end = reader.next_line(line, kMaxInput);
   if (end == ReadEnd::kEnd) return false;
@@ -245,6 +291,7 @@ bool read_job(LineReader& reader, bool paths, LineJob& job, int& failed) {
     failed = reader.error();
     return false;
   }
+  job.number = ++read;
   if (end == ReadEnd::kTooLong) {
     job.kind = LineJob::Kind::kTooLong;
   } else if (paths ? prepare_path(line) : prepare_line(line)) {
@@ -258,20 +305,27 @@ bool read_job(LineReader& reader, bool paths, LineJob& job, int& failed) {
 // its status for the run's exit status.
 class LineWriter {
  public:
-  LineWriter(const Options& options, const Streams& streams)
-      : options_(options), streams_(streams) {}
+  LineWriter(const Options& options, const Streams& streams, const ScanRun& run)
+      : options_(options), streams_(streams), run_(run) {}
 
   // Writes the outcome of @a job; false when standard output failed (its
   // error line written).
   bool write(LineJob& job) {
     int status = 0;
+    ++run_.counts->read;
     if (job.kind == LineJob::Kind::kTooLong) {
       StreamFailure refused = line_too_long();
       write_error_line(options_.format_stderr, std::string(), refused.text);
       status = refused.status;
-    } else if (job.kind == LineJob::Kind::kFile) {
+      ++run_.counts->failed;
+      if (run_.counts->first_failure == 0) run_.counts->first_failure = status;
+      if (run_.report != nullptr) run_.report->failed(job.number, status, refused.text, nullptr);
+    } else if (job.kind == LineJob::Kind::kBlank) {
+      ++run_.counts->skipped;
+    } else {
       write_errors(options_.format_stderr, job.outcome);
       status = job.outcome.status;
+      report_file(run_.report, *run_.counts, job.number, job.path, job.outcome);
       // Each file's lines go out before the next file is waited for, so
       // that a reader waiting for them gets them.
       if (int error = write_fully(streams_.out, job.outcome.out); error != 0) {
@@ -293,15 +347,18 @@ class LineWriter {
  private:
   const Options& options_;
   const Streams& streams_;
+  const ScanRun& run_;
   int first_failure_ = 0;
   int failure_ = 0;
 };
 
-int scan_lines(const Scanner& scanner, const Options& options, const Streams& streams) {
+int scan_lines(const Scanner& scanner, const Options& options, const Streams& streams,
+               const ScanRun& run) {
   LineReader reader(streams.in);
-  LineWriter writer(options, streams);
+  LineWriter writer(options, streams, run);
   int failed = 0;
-  for (LineJob job; read_job(reader, options.paths, job, failed); job = LineJob()) {
+  std::size_t read = 0;
+  for (LineJob job; read_job(reader, options.paths, read, job, failed); job = LineJob()) {
     if (job.kind == LineJob::Kind::kFile) job.outcome = scan_path(scanner, job.path);
     if (!writer.write(job)) return writer.finish();
   }
@@ -314,7 +371,7 @@ int scan_lines(const Scanner& scanner, const Options& options, const Streams& st
 // most two files a thread wait for their turn; each scan holds one file and
 // one page's images.
 int scan_lines_threaded(const Scanner& scanner, const Options& options, const Streams& streams,
-                        int threads) {
+                        const ScanRun& run, int threads) {
   const std::size_t most_waiting = 2 * static_cast<std::size_t>(threads);
   std::mutex lock;
   std::condition_variable changed;
@@ -326,9 +383,10 @@ int scan_lines_threaded(const Scanner& scanner, const Options& options, const St
   std::jthread input([&] {
     LineReader reader(streams.in);
     int read_error = 0;
+    std::size_t read = 0;
     for (;;) {
       LineJob job;
-      const bool more = read_job(reader, options.paths, job, read_error);
+      const bool more = read_job(reader, options.paths, read, job, read_error);
       std::unique_lock<std::mutex> hold(lock);
       if (!more) break;
       if (job.kind != LineJob::Kind::kFile) job.done = true;
@@ -364,7 +422,7 @@ int scan_lines_threaded(const Scanner& scanner, const Options& options, const St
       }
     });
   }
-  LineWriter writer(options, streams);
+  LineWriter writer(options, streams, run);
   std::unique_lock<std::mutex> hold(lock);
   for (;;) {
     changed.wait(hold, [&] { return (!jobs.empty() && jobs.front().done) || (jobs.empty() && input_over); });
@@ -392,7 +450,7 @@ int scan_lines_threaded(const Scanner& scanner, const Options& options, const St
 
 }  // namespace
 
-int run_scan(const Options& options, const Streams& streams) {
+int run_scan(const Options& options, const Streams& streams, const ScanRun& run) {
   Scanner scanner;
   std::string why;
   scanner.calls = scan_library(why);
@@ -406,10 +464,10 @@ int run_scan(const Options& options, const Streams& streams) {
   scanner.settings.max_file_size = kMaxInput;
   scanner.settings.json = options.json ? 1 : 0;
   scanner.format_stderr = options.format_stderr;
-  if (!options.bulk) return scan_one(scanner, options, streams);
+  if (!options.bulk) return scan_one(scanner, options, streams, run);
   const int threads = options.threads == 0 ? processors() : options.threads;
-  return threads > 1 ? scan_lines_threaded(scanner, options, streams, threads)
-                     : scan_lines(scanner, options, streams);
+  return threads > 1 ? scan_lines_threaded(scanner, options, streams, run, threads)
+                     : scan_lines(scanner, options, streams, run);
 }
 
 }  // namespace zarnex::cli
