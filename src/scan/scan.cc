@@ -39,6 +39,8 @@ void fail(ScanResult& result, const std::string& sentence) {
   result.status = kScan;
   result.error = error_text(kScan, sentence);
   result.error_name = error_name(kScan);
+  result.subject = sentence;
+  result.message = sentence + " ";
   result.symbols.clear();
 }
 
@@ -59,7 +61,7 @@ ScannedSymbol decoded(int page, const scanning::FoundSymbol& found, double scale
                    header(symbol.text).ok();
   if (symbol.is_code) {
     Options decoding;
-    decoding.form = options.json ? Form::kJson : Form::kXml;
+    decoding.form = options.form == Form::kJson ? Form::kJson : Form::kXml;
     symbol.document = decode(symbol.text, decoding);
   } else {
     symbol.document.status = kScan;

@@ -206,7 +206,7 @@ TEST(ScanPdf, SymbolsOnlyOnTheirPagesOfText) {
 
 TEST(ScanDocuments, JsonOnRequest) {
   ScanOptions options;
-  options.json = true;
+  options.form = Form::kJson;
   const ScanResult result =
       scan(testing::png_file(testing::symbol_picture(invoice_code(), QrLevel::kM, 3)), options);
   ASSERT_TRUE(result.ok()) << result.error;
@@ -277,6 +277,9 @@ TEST(ScanErrors, EachFileErrorOnOneLine) {
     EXPECT_EQ(result.error_name, "ERROR_SCAN") << c.name;
     EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << c.name << ": " << result.error;
     EXPECT_EQ(result.error.find('\n'), std::string::npos) << c.name;
+    // Its parts as Result gives them: the name, the first sentence, the rest.
+    EXPECT_EQ(result.error, result.error_name + ": " + result.message) << c.name;
+    EXPECT_EQ(result.error_name, "ERROR_SCAN") << c.name;
     EXPECT_TRUE(result.symbols.empty()) << c.name;
   }
 }

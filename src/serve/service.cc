@@ -466,16 +466,15 @@ Response Service::answer(Endpoint endpoint, Request& request) const {
     case Endpoint::kScan: {
       ScanOptions scan_options;
       scan_options.max_file_size = limits_.max_bulk_body;
-      scan_options.json = query.json_documents;
+      scan_options.form = query.json_documents ? Form::kJson : Form::kXml;
       const ScanResult scanned = scan(request.body, scan_options);
       if (!scanned.ok()) {
         Result failed;
         failed.status = scanned.status;
         failed.error = scanned.error;
-        failed.error_name = error_name(scanned.status);
-        const std::size_t colon = failed.error.find(": ");
-        failed.message = colon == std::string::npos ? failed.error : failed.error.substr(colon + 2);
-        failed.subject = failed.message;
+        failed.error_name = scanned.error_name;
+        failed.subject = scanned.subject;
+        failed.message = scanned.message;
         return library_problem(failed, false);
       }
       std::string body = "{\"pages\":" + std::to_string(scanned.pages) + ",\"symbols\":[";
