@@ -11,10 +11,15 @@ namespace {
 // The threshold between dark and light is taken per block of 8 x 8 pixels
 // from the darkest and lightest pixel of the 5 x 5 blocks around it (where
 // they differ enough), otherwise from the whole image: a module up to a
-// block's width keeps its contrast, a large dark area its colour.
+// block's width keeps its contrast, a large dark area its colour. Less
+// contrast than a quarter of the range is noise or shading, never a symbol
+// that a page shows: all light.
 constexpr int kBlock = 8;
 constexpr int kReach = 2;
-constexpr int kMinContrast = 24;
+constexpr int kMinContrast = 64;
+
+// The most patterns symbol_likely() pairs up (it looks at every three).
+constexpr std::size_t kMostToPair = 200;
 
 class Thresholds {
  public:
@@ -32,7 +37,8 @@ class Thresholds {
     }
     const int darkest = *std::min_element(low.begin(), low.end());
     const int lightest = *std::max_element(high.begin(), high.end());
-    const auto global = static_cast<std::uint8_t>((darkest + lightest + 1) / 2);
+    const auto global = static_cast<std::uint8_t>(
+        lightest - darkest >= kMinContrast ? (darkest + lightest + 1) / 2 : 0);
     levels_.resize(cells());
     for (int by = 0; by < rows_; ++by) {
       for (int bx = 0; bx < columns_; ++bx) {
@@ -73,7 +79,7 @@ bool finder_ratios(const std::array<int, 5>& runs, float& module) {
   }
   if (total < 7) return false;
   module = static_cast<float>(total) / 7.0f;
-  const float slack = module * 0.75f;
+  const float slack = module * 0.6f;
   for (int i : {0, 1, 3, 4})
     if (std::abs(static_cast<float>(runs[i]) - module) > slack) return false;
   return std::abs(static_cast<float>(runs[2]) - 3 * module) <= 1.5f * module;
@@ -149,24 +155,44 @@ std::vector<FinderPattern> find_finder_patterns(const GrayImage& image, std::siz
       const auto same = [&](const FinderPattern& p) {
         return std::abs(p.x - x) <= 2 * module && std::abs(p.y - centre_y) <= 2 * module;
       };
-      if (std::none_of(found.begin(), found.end(), same))
-        found.push_back(FinderPattern{x, centre_y, module});
+      // Patterns of nearby rows are the latest found: looked for from the end.
+      const auto seen = std::find_if(found.rbegin(), found.rend(), same);
+      if (seen != found.rend())
+        ++seen->rows;
+      else
+        found.push_back(FinderPattern{x, centre_y, module, 1});
     }
   }
+  std::erase_if(found, [](const FinderPattern& p) { return p.rows < 2; });
   return found;
 }
 
 bool symbol_likely(const std::vector<FinderPattern>& patterns) {
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
-    for (std::size_t j = i + 1; j < patterns.size(); ++j) {
-      const FinderPattern& a = patterns[i];
-      const FinderPattern& b = patterns[j];
-      if (a.module > 2 * b.module || b.module > 2 * a.module) continue;
-      const float module = (a.module + b.module) / 2;
-      const float apart = std::hypot(static_cast<float>(a.x - b.x), static_cast<float>(a.y - b.y));
-      // Centres of one symbol lie 14 (version 1) to 170 (version 40)
-      // modules apart, sqrt(2) times that across the diagonal.
-      if (apart >= 8 * module && apart <= 250 * module) return true;
+  // So many that looking costs more than reading: the reader decides.
+  if (patterns.size() > kMostToPair) return true;
+  const auto like = [](const FinderPattern& a, const FinderPattern& b) {
+    return a.module <= 2 * b.module && b.module <= 2 * a.module;
+  };
+  // Three of like size standing as the corners of a symbol: two at about
+  // the same distance from the third, at about a right angle seen from it
+  // (slant and perspective allowed for), 10 (a version 1 symbol at a
+  // slant) to 250 modules apart. Letters such as @ look like one pattern,
+  // and lines of them like patterns in a column, but not like this.
+  for (const FinderPattern& corner : patterns) {
+    for (const FinderPattern& b : patterns) {
+      if (&b == &corner || !like(b, corner)) continue;
+      const float bx = static_cast<float>(b.x - corner.x), by = static_cast<float>(b.y - corner.y);
+      const float to_b = std::hypot(bx, by);
+      const float module = (b.module + corner.module) / 2;
+      if (to_b < 10 * module || to_b > 250 * module) continue;
+      for (const FinderPattern& c : patterns) {
+        if (&c <= &b || &c == &corner || !like(c, corner)) continue;
+        const float cx = static_cast<float>(c.x - corner.x), cy = static_cast<float>(c.y - corner.y);
+        const float to_c = std::hypot(cx, cy);
+        if (to_c < 0.7f * to_b || to_c > to_b / 0.7f) continue;
+        const float cosine = (bx * cx + by * cy) / (to_b * to_c);
+        if (std::abs(cosine) <= 0.4f) return true;
+      }
     }
   }
   return false;

@@ -14,18 +14,20 @@ struct FinderPattern {
   int x = 0;
   int y = 0;
   float module = 0;
+  int rows = 1;  // the rows it was seen in
 };
 
 /// The finder patterns of @a image, dark on light or light on dark: runs of
 /// 1:1:3:1:1 modules across a row, confirmed down the column through their
-/// centre, those of one pattern merged. Cheap (one look at each row), and
+/// centre, those of one pattern merged, kept when seen in two rows or more
+/// (the centre square is three modules high). Cheap (one look at each row), and
 /// looser than the symbol reader's own search, so that an image where the
-/// reader could find a symbol gives at least two patterns; a page of text
-/// or a blank one gives none or a stray one. At most @a limit are returned.
+/// reader could find a symbol gives its three patterns; a page of text or
+/// a blank one gives none, or strays that symbol_likely() does not pair. At most @a limit are returned.
 std::vector<FinderPattern> find_finder_patterns(const GrayImage& image, std::size_t limit = 4096);
 
-/// Whether @a patterns hold two of like module size, close enough to belong
-/// to one symbol: what is worth the reader's harder passes.
+/// Whether @a patterns hold three of like module size that stand as the
+/// corners of one symbol: what is worth rendering finely and reading.
 bool symbol_likely(const std::vector<FinderPattern>& patterns);
 
 }  // namespace zarnex::scanning

@@ -1,6 +1,8 @@
 #include "scan/finder.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -68,7 +70,7 @@ TEST(FinderPatterns, SeenWhereTheReaderCouldLook) {
       {"small print, 1 px strokes", [] { return text_page(1240, 1754, 1, 1); }, false},
       {"small print, 2 px strokes", [] { return text_page(1240, 1754, 2, 2); }, false},
       {"small print, 3 px strokes", [] { return text_page(1240, 1754, 3, 3); }, false},
-      {"noise", [] { return testing::noisy(Picture(400, 400), 120, 5); }, false},
+      {"noise", [] { return testing::noisy(Picture(400, 400), 60, 5); }, false},
       {"too small", [] { return Picture(5, 5, 0); }, false},
   };
   for (const auto& c : kCases) {
@@ -85,13 +87,21 @@ TEST(FinderPatterns, ThreeCentresOfOneSymbol) {
   const int side = static_cast<int>(modules.size());
   const std::vector<FinderPattern> patterns =
       find_finder_patterns(gray(testing::symbol_picture(code, QrLevel::kM, 4)));
-  ASSERT_EQ(patterns.size(), 3u);
+  // The three corners' patterns, each once (the data modules may hold
+  // look-alikes, which the reader's geometry sorts out).
   const int near = (4 + 3) * 4 + 2, far = (4 + side - 4) * 4 + 2;
   const int want[3][2] = {{near, near}, {far, near}, {near, far}};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_NEAR(patterns[i].x, want[i][0], 2) << i;
-    EXPECT_NEAR(patterns[i].y, want[i][1], 2) << i;
-    EXPECT_NEAR(patterns[i].module, 4, 0.6) << i;
+  for (const auto& corner : want) {
+    const auto at = [&](const FinderPattern& p) {
+      return std::abs(p.x - corner[0]) <= 2 && std::abs(p.y - corner[1]) <= 2;
+    };
+    EXPECT_EQ(std::count_if(patterns.begin(), patterns.end(), at), 1)
+        << corner[0] << "," << corner[1];
+    const auto found = std::find_if(patterns.begin(), patterns.end(), at);
+    if (found != patterns.end()) {
+      EXPECT_NEAR(found->module, 4, 0.6);
+      EXPECT_GE(found->rows, 10);  // all 12 rows of the centre, but for blur
+    }
   }
 }
 

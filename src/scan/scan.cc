@@ -110,7 +110,7 @@ bool symbol_on_page(const scanning::PdfFile& pdf, int index, double dpi,
 std::vector<ScannedSymbol> scan_page(const scanning::PdfFile& pdf, int index, double dpi,
                                      const ScanOptions& options) {
   ScanResult page;
-  if (!symbol_on_page(pdf, index, std::min(dpi, kLookDpi), options)) return {};
+  if (!symbol_on_page(pdf, index, kLookDpi, options)) return {};
   double used = dpi;
   const scanning::GrayImage image = pdf.render(index, dpi, options.max_pixels, used);
   std::vector<scanning::FoundSymbol> found =

@@ -177,7 +177,8 @@ TEST(ScanPdf, SymbolsOnlyOnTheirPagesOfText) {
     std::vector<int> with_symbol;
   } kCases[] = {{20, {13}}, {6, {}}, {12, {1, 7, 12}}};
   for (const auto& c : kCases) {
-    std::vector<std::string> contents(static_cast<std::size_t>(c.pages), testing::pdf_text(60));
+    // The print fills the upper half of each page; the symbols lie below it.
+    std::vector<std::string> contents(static_cast<std::size_t>(c.pages), testing::pdf_text(30));
     std::vector<Picture> images(contents.size());
     std::vector<int> want;
     for (int page : c.with_symbol) {
@@ -200,7 +201,9 @@ TEST(ScanPdf, SymbolsOnlyOnTheirPagesOfText) {
       EXPECT_TRUE(symbol.document.ok()) << symbol.document.error;
     }
     EXPECT_EQ(got, want) << c.pages;
-    if (want.empty()) EXPECT_EQ(result.error, "ERROR_SCAN: No QR symbol found. ");
+    if (want.empty()) {
+      EXPECT_EQ(result.error, "ERROR_SCAN: No QR symbol found. ");
+    }
   }
 }
 
