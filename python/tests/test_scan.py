@@ -26,22 +26,18 @@ def cairo_pdf(pages, with_symbol):
     out = io.BytesIO()
     surface = cairo.PDFSurface(out, *A4)
     context = cairo.Context(surface)
-    symbol = cairo.ImageSurface.create_from_png(io.BytesIO(symbol_png()))
+    symbol = cairo.ImageSurface.create_from_png(io.BytesIO(symbol_png(2)))
     for page in range(1, pages + 1):
         context.set_source_rgb(0, 0, 0)
         context.select_font_face("Liberation Sans")
         context.set_font_size(9)
-        for line in range(60):
+        for line in range(40):
             context.move_to(50, 60 + 12 * line)
             context.show_text(f"{page}.{line} Consulting, 3 h at 85.00 EUR, VAT 22 %, 311.10 EUR")
         if page in with_symbol:
-            context.save()
-            context.translate(400, 650)
-            context.scale(120 / symbol.get_width(), 120 / symbol.get_width())
-            context.set_source_surface(symbol, 0, 0)
-            context.get_source().set_filter(cairo.FILTER_NEAREST)
+            # A pixel a point: modules of 2 points (0.7 mm), below the print.
+            context.set_source_surface(symbol, 400, 600)
             context.paint()
-            context.restore()
         context.show_page()
     surface.finish()
     return out.getvalue()

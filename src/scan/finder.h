@@ -11,10 +11,9 @@ namespace zarnex::scanning {
 /// symbol) seen in an image: its centre and the width of one module, in
 /// pixels.
 struct FinderPattern {
-  int x = 0;
-  int y = 0;
-  float module = 0;
-  int rows = 1;  // the rows it was seen in
+  int x = 0, y = 0;   // the centre
+  float module = 0;   // the width of one module
+  int rows = 1;       // the rows it was seen in
 };
 
 /// The finder patterns of @a image, dark on light or light on dark: runs of
