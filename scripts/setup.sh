@@ -12,8 +12,9 @@ build_packages=(cmake g++ make pkg-config libxml2-dev liblzma-dev
                 libqrencode-dev libpng-dev rapidjson-dev
                 # zarnex-serve: the HTTP server library
                 libmicrohttpd-dev
-                # --scan (libzarnex_scan): the QR reader, PDF pages, JPEG
-                libzxing-dev libpoppler-cpp-dev libjpeg-dev)
+                # --scan (libzarnex_scan): the QR reader, PDF pages, JPEG,
+                # and qpdf to look over a PDF file before it is rendered
+                libzxing-dev libpoppler-cpp-dev libjpeg-dev libqpdf-dev)
 # The tests, the benchmark and the hardening stages: GoogleTest, Google
 # Benchmark, xmllint, python3 and xz for outside checks, clang with its
 # sanitizer runtime, valgrind, a QR scanner, an SVG renderer, GNU parallel

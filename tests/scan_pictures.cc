@@ -418,6 +418,21 @@ std::string pdf_text(int lines) {
   return ops + "ET\n";
 }
 
+std::string pdf_image_claiming(std::uint32_t width, std::uint32_t height) {
+  // Drawn inside a form XObject: the bound looks into them too.
+  PdfWriter pdf;
+  const int catalog = pdf.add("<</Type/Catalog/Pages 2 0 R>>");
+  pdf.add("<</Type/Pages/MediaBox[0 0 595 842]/Count 1/Kids[3 0 R]>>");
+  pdf.add("<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</XObject<</Fm 5 0 R>>>>>>");
+  pdf.add(stream("", "q /Fm Do Q"));
+  pdf.add(stream("/Type/XObject/Subtype/Form/BBox[0 0 595 842]/Resources<</XObject<</Im 6 0 R>>>>",
+                 "q 595 0 0 842 0 0 cm /Im Do Q"));
+  pdf.add(stream("/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " +
+                     std::to_string(height) + "/ColorSpace/DeviceGray/BitsPerComponent 1",
+                 std::string(16, '\0')));
+  return pdf.finish(catalog);
+}
+
 std::string pdf_of_pages(int pages) {
   PdfWriter pdf;
   const int catalog = pdf.add("<</Type/Catalog/Pages 2 0 R>>");

@@ -86,6 +86,10 @@ std::string jpeg_claiming(std::uint16_t width, std::uint16_t height);
 /// down an A4 page.
 std::string pdf_text(int lines);
 
+/// A small PDF file whose one page draws an image (from a form XObject)
+/// that claims @a width x @a height pixels.
+std::string pdf_image_claiming(std::uint32_t width, std::uint32_t height);
+
 /// A PDF file of @a pages empty pages (each a real page object).
 std::string pdf_of_pages(int pages);
 

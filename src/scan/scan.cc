@@ -15,6 +15,7 @@
 #include "scan/finder.h"
 #include "scan/gray_image.h"
 #include "scan/image_file.h"
+#include "scan/pdf_budget.h"
 #include "scan/pdf_file.h"
 #include "scan/symbols.h"
 
@@ -140,6 +141,8 @@ void scan_pdf(std::string_view file, const ScanOptions& options, ScanResult& res
     return fail(result, "PDF file of " + std::to_string(pages) + " pages, more than the " +
                             std::to_string(options.max_pages) + " that are read.");
   }
+  if (std::string fault = scanning::pdf_over_budget(file, options.max_pixels); !fault.empty())
+    return fail(result, fault);
   result.pages = pages;
   const double dpi = std::clamp(options.dpi, kMinDpi, kMaxDpi);
   std::vector<std::vector<ScannedSymbol>> by_page(static_cast<std::size_t>(std::max(pages, 0)));

@@ -273,6 +273,17 @@ TEST(ScanErrors, EachFileErrorOnOneLine) {
        "ERROR_SCAN: Image of 65535 x 65535 pixels, more than the 100000000 that are read. "},
       {"too many pages", testing::pdf_of_pages(6), few_pages,
        "ERROR_SCAN: PDF file of 6 pages, more than the 5 that are read. "},
+      // Bounded before any page is rendered (poppler would read every
+      // pixel of the image, and keep a copy of every graphics state).
+      {"an image of 3.6 billion pixels", testing::pdf_image_claiming(60000, 60000), {},
+       "ERROR_SCAN: Page 1 holds an image of 60000 x 60000 pixels, more than the 100000000 "
+       "that are read. "},
+      {"a million nested graphics states", testing::pdf_file({"", [] {
+         std::string nested;
+         for (int i = 0; i < 1'000'000; ++i) nested += "q ";
+         return nested;
+       }()}),
+       {}, "ERROR_SCAN: Page 2 nests graphics states more than 1000 deep. "},
   };
   for (const auto& c : kCases) {
     const ScanResult result = scan(c.file, c.options);
