@@ -36,8 +36,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
 # venv, pybind11 and setuptools to build it, Dask for examples/dask.
 python_packages=(python3 python3-dev python3-venv pybind11-dev python3-pybind11
                  python3-setuptools python3-wheel python3-dask python3-distributed)
-# Its tests.
-python_test_packages=(python3-pytest)
+# Its tests; those of zarnex.scan make PDF files as invoicing programs do
+# (cairo, img2pdf, pikepdf).
+python_test_packages=(python3-pytest python3-cairo img2pdf python3-pikepdf)
 
 packages=("${build_packages[@]}")
 case "${1:-}" in

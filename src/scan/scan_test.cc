@@ -207,6 +207,34 @@ TEST(ScanPdf, SymbolsOnlyOnTheirPagesOfText) {
   }
 }
 
+TEST(ScanPdf, AThousandPagesOnOneOrThreeThreads) {
+  // The most pages a file may have, every one looked at: a page at a time
+  // per thread, the same outcome on any number of threads.
+  std::vector<std::string> contents(1000);
+  // Small pages, the symbol on the last (moved down from where pdf_symbol
+  // puts it on an A4 page).
+  contents[999] = "q 1 0 0 1 0 -700 cm\n" +
+                  testing::pdf_symbol(testing::symbol_modules(pay_code(), QrLevel::kM), 20, 20, 0.5) +
+                  "Q\n";
+  const std::string pdf = testing::pdf_file(contents, {}, "0 0 200 200");
+  ScanResult first;
+  for (int threads : {1, 3}) {
+    ScanOptions options;
+    options.threads = threads;
+    const ScanResult result = scan(pdf, options);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.pages, 1000);
+    ASSERT_EQ(result.symbols.size(), 1u);
+    EXPECT_EQ(result.symbols[0].page, 1000);
+    if (threads == 1) {
+      first = result;
+    } else {
+      EXPECT_EQ(result.symbols[0].x, first.symbols[0].x);
+      EXPECT_EQ(result.symbols[0].y, first.symbols[0].y);
+    }
+  }
+}
+
 TEST(ScanDocuments, JsonOnRequest) {
   ScanOptions options;
   options.form = Form::kJson;
