@@ -20,6 +20,16 @@ def symbol_png(module_size=4):
     return zarnex.qr_png(CODE, module_size=module_size)
 
 
+def small_print(context, page, lines, size):
+    """Lines of an invoice's items in the upper part of a page."""
+    context.set_source_rgb(0, 0, 0)
+    context.select_font_face("Liberation Sans")
+    context.set_font_size(size)
+    for line in range(lines):
+        context.move_to(5 * size, 6 * size + 4 * size * line // 3)
+        context.show_text(f"{page}.{line} Consulting, 3 h at 85.00 EUR, VAT 22 %, 311.10 EUR")
+
+
 def cairo_pdf(pages, with_symbol):
     """Pages of small print, the symbol (a picture) on the pages named."""
     cairo = pytest.importorskip("cairo")
@@ -28,12 +38,7 @@ def cairo_pdf(pages, with_symbol):
     context = cairo.Context(surface)
     symbol = cairo.ImageSurface.create_from_png(io.BytesIO(symbol_png(2)))
     for page in range(1, pages + 1):
-        context.set_source_rgb(0, 0, 0)
-        context.select_font_face("Liberation Sans")
-        context.set_font_size(9)
-        for line in range(40):
-            context.move_to(50, 60 + 12 * line)
-            context.show_text(f"{page}.{line} Consulting, 3 h at 85.00 EUR, VAT 22 %, 311.10 EUR")
+        small_print(context, page, lines=40, size=9)
         if page in with_symbol:
             # A pixel a point: modules of 2 points (0.7 mm), below the print.
             context.set_source_surface(symbol, 400, 600)
@@ -54,11 +59,7 @@ def raster_pdf(pages, with_symbol):
         context = cairo.Context(surface)
         context.set_source_rgb(1, 1, 1)
         context.paint()
-        context.set_source_rgb(0, 0, 0)
-        context.set_font_size(18)
-        for line in range(50):
-            context.move_to(100, 120 + 28 * line)
-            context.show_text(f"{page}.{line} Item, quantity 3, unit price 12.50, total 37.50")
+        small_print(context, page, lines=50, size=18)
         if page in with_symbol:
             context.set_source_surface(symbol, 800, 1300)
             context.paint()

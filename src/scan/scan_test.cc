@@ -217,22 +217,19 @@ TEST(ScanPdf, AThousandPagesOnOneOrThreeThreads) {
                   testing::pdf_symbol(testing::symbol_modules(pay_code(), QrLevel::kM), 20, 20, 0.5) +
                   "Q\n";
   const std::string pdf = testing::pdf_file(contents, {}, "0 0 200 200");
-  ScanResult first;
-  for (int threads : {1, 3}) {
-    ScanOptions options;
-    options.threads = threads;
-    const ScanResult result = scan(pdf, options);
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(result.pages, 1000);
-    ASSERT_EQ(result.symbols.size(), 1u);
-    EXPECT_EQ(result.symbols[0].page, 1000);
-    if (threads == 1) {
-      first = result;
-    } else {
-      EXPECT_EQ(result.symbols[0].x, first.symbols[0].x);
-      EXPECT_EQ(result.symbols[0].y, first.symbols[0].y);
-    }
-  }
+  ScanOptions three_threads;
+  three_threads.threads = 3;
+  const ScanResult one = scan(pdf), three = scan(pdf, three_threads);
+  ASSERT_TRUE(one.ok()) << one.error;
+  EXPECT_EQ(one.pages, 1000);
+  ASSERT_EQ(one.symbols.size(), 1u);
+  EXPECT_EQ(one.symbols[0].page, 1000);
+  ASSERT_TRUE(three.ok()) << three.error;
+  EXPECT_EQ(three.pages, 1000);
+  ASSERT_EQ(three.symbols.size(), 1u);
+  EXPECT_EQ(three.symbols[0].page, 1000);
+  EXPECT_EQ(three.symbols[0].x, one.symbols[0].x);
+  EXPECT_EQ(three.symbols[0].y, one.symbols[0].y);
 }
 
 TEST(ScanDocuments, JsonOnRequest) {
