@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the scanning test set (bench/scan_set.py) and reads it with zarnex and
 # with zbarimg (bench/scan_measure.py): read rate per distortion, time per
-# image and per PDF page. Needs a build with -DZARNEX_BUILD_BENCH=ON (for the
+# image and per PDF page; then PDF files of text pages (bench/scan_pages.py).
+# Needs a build with -DZARNEX_BUILD_BENCH=ON (for the
 # document generator) and the test packages of scripts/setup.sh.
 #
 #   bench/scan.sh [BUILD_DIR] [SET_DIR]   (defaults build and a temporary folder)
@@ -25,3 +26,6 @@ done
   /usr/bin/python3 bench/scan_set.py "$build/zarnex" "$build/bench/zarnex_generate" "$set_dir" \
     "--generated=${GENERATED:-300}"
 /usr/bin/python3 bench/scan_measure.py "$build/zarnex" "$set_dir" ${LIMIT:+"--limit=$LIMIT"}
+# Pages of text as invoices come: processor time beside pdftoppm + zbarimg,
+# and bulk runs of 20 and 200 files (FILES=4 for a quick check).
+/usr/bin/python3 bench/scan_pages.py "$build/zarnex" "--files=${FILES:-20,200}"

@@ -14,8 +14,9 @@ build_packages=(cmake g++ make pkg-config libxml2-dev liblzma-dev
                 # zarnex-serve: the HTTP server library, and the system-call
                 # filter of its scanning workers
                 libmicrohttpd-dev libseccomp-dev
-                # --scan (libzarnex_scan): the QR reader, PDF pages, JPEG
-                libzxing-dev libpoppler-cpp-dev libjpeg-dev)
+                # --scan (libzarnex_scan): the QR reader, PDF pages, JPEG,
+                # and qpdf to look over a PDF file before it is rendered
+                libzxing-dev libpoppler-cpp-dev libjpeg-dev libqpdf-dev)
 # The tests, the benchmark and the hardening stages: GoogleTest, Google
 # Benchmark, xmllint, python3 and xz for outside checks, clang with its
 # sanitizer runtime, valgrind, a QR scanner, an SVG renderer, GNU parallel
@@ -42,8 +43,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
 # venv, pybind11 and setuptools to build it, Dask for examples/dask.
 python_packages=(python3 python3-dev python3-venv pybind11-dev python3-pybind11
                  python3-setuptools python3-wheel python3-dask python3-distributed)
-# Its tests.
-python_test_packages=(python3-pytest)
+# Its tests; those of zarnex.scan make PDF files as invoicing programs do
+# (cairo, img2pdf, pikepdf).
+python_test_packages=(python3-pytest python3-cairo img2pdf python3-pikepdf)
 # The Node.js package (node/, scripts/node-test.sh): Node.js 18 or later
 # and npm, which fetches the package's own dependencies from the npm
 # registry. A Node.js package from elsewhere (with npm in it) also does.

@@ -2,6 +2,7 @@
 // project's own symbols, in single and bulk mode, and every error line.
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,69 @@ TEST(ScanTool, BulkNamesEachFile) {
   EXPECT_EQ(r.status, 12);
 }
 
+TEST(ScanTool, BulkOnThreadsInInputOrderWithItsReport) {
+  // Files that take very different times (a PDF of many pages, a small
+  // picture, failures), so that threads finish out of order.
+  TempFolder folder;
+  std::vector<std::string> pages(30, pdf_text(20));
+  pages[17] += pdf_symbol(symbol_modules(codes().invoice, QrLevel::kM), 20, 200, 0.5);
+  write_file(folder.path() / "long.pdf", pdf_file(pages));
+  write_file(folder.path() / "a.png", pay_png());
+  write_file(folder.path() / "other.png", png_file(symbol_picture("HELLO", QrLevel::kM, 4)));
+  write_file(folder.path() / "blank.pdf", pdf_of_pages(3));
+  std::string list;
+  for (const char* name : {"long.pdf", "a.png", "missing.png", "", "other.png", "blank.pdf",
+                           "a.png", "long.pdf"})
+    list += (*name != 0 ? (folder.path() / name).string() : std::string()) + "\n";
+  const auto report = folder.path() / "report.jsonl";
+  const ToolResult one = run_tool({"--scan", "--lines", "--report=" + report.string()}, list);
+  EXPECT_EQ(one.status, 0) << one.err;
+  std::ifstream in(report);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* threads : {"--threads=3", "--threads=0"}) {
+    const ToolResult many =
+        run_tool({"--scan", "--lines", threads, "--report=" + report.string()}, list);
+    EXPECT_EQ(many.status, one.status) << threads;
+    EXPECT_EQ(many.out, one.out) << threads;
+    EXPECT_EQ(many.err, one.err) << threads;
+    std::ifstream again(report);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+              written) << threads;
+  }
+  // Every file's lines, each symbol in the report with its page, position
+  // and code, each file without one with its error, then the summary.
+  const std::string path = (folder.path() / "long.pdf").string();
+  EXPECT_EQ(one.out.find(path + "\t18\t"), 0u) << one.out;
+  const std::string invoice_id = decode(codes().invoice).invoice_id;
+  ASSERT_FALSE(invoice_id.empty());
+  EXPECT_NE(written.find("{\"line\":1,\"path\":\"" + path +
+                         "\",\"status\":0,\"page\":18,\"x\":"),
+            std::string::npos) << written;
+  EXPECT_NE(written.find(",\"code\":\"" + codes().invoice + "\",\"invoice_id\":\"" + invoice_id +
+                         "\"}\n"),
+            std::string::npos) << written;
+  EXPECT_NE(written.find("{\"line\":3,\"path\":\"" + (folder.path() / "missing.png").string() +
+                         "\",\"status\":12,\"error\":\"ERROR_STREAM\",\"message\":\"Cannot read "
+                         "the file: No such file or directory. \"}\n"),
+            std::string::npos) << written;
+  EXPECT_NE(written.find(",\"status\":14,\"page\":1,\"x\":16,\"y\":16,\"code\":\"HELLO\","
+                         "\"error\":\"ERROR_SCAN\",\"message\":\"The symbol holds no Zarnex code. \"}"),
+            std::string::npos) << written;
+  EXPECT_NE(written.find("\"status\":14,\"error\":\"ERROR_SCAN\",\"message\":\"No QR symbol "
+                         "found. \"}\n"),
+            std::string::npos) << written;
+  EXPECT_EQ(written.substr(written.rfind("{\"summary")),
+            "{\"summary\":{\"lines\":8,\"succeeded\":4,\"failed\":3,\"skipped\":1}}\n");
+  // Single mode writes its one file's report too.
+  const ToolResult single =
+      run_tool({"--scan=" + (folder.path() / "a.png").string(), "--report=" + report.string()});
+  EXPECT_EQ(single.out, pay_line());
+  std::ifstream last(report);
+  const std::string one_file((std::istreambuf_iterator<char>(last)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(one_file.substr(one_file.rfind("{\"summary")),
+            "{\"summary\":{\"lines\":1,\"succeeded\":1,\"failed\":0,\"skipped\":0}}\n");
+}
+
 TEST(ScanTool, WithoutItsLibraryOnlyScanningFails) {
   // A copy of the tool in a folder of its own finds no scanning library
   // beside it (nor one installed): --scan fails on one line, the rest works.
@@ -174,8 +238,6 @@ TEST(ScanTool, OptionsThatDoNotGoWithIt) {
   EXPECT_EQ(r.err, "ERROR_QR: The option --qr draws the codes that encoding produces; it cannot "
                    "be used with --scan. \n");
   r = run_tool({"--scan=a.png", "--lines"});
-  EXPECT_EQ(r.status, 1);
-  r = run_tool({"--scan", "--lines", "--report=r.jsonl"});
   EXPECT_EQ(r.status, 1);
   r = run_tool({"--help"});
   EXPECT_NE(r.out.find("\n--scan[=PATH]\n"), std::string::npos);

@@ -230,7 +230,7 @@ std::string png_file(const Picture& picture) {
   return file;
 }
 
-std::string jpeg_file(const Picture& picture, int quality) {
+std::string jpeg_file(const Picture& picture, int quality, JpegInk ink) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr error{};
   cinfo.err = jpeg_std_error(&error);
@@ -238,17 +238,31 @@ std::string jpeg_file(const Picture& picture, int quality) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
+  const bool cmyk = ink != JpegInk::kGray;
   cinfo.image_width = static_cast<JDIMENSION>(picture.width);
   cinfo.image_height = static_cast<JDIMENSION>(picture.height);
-  cinfo.input_components = 1;
-  cinfo.in_color_space = JCS_GRAYSCALE;
+  cinfo.input_components = cmyk ? 4 : 1;
+  cinfo.in_color_space = cmyk ? JCS_CMYK : JCS_GRAYSCALE;
   jpeg_set_defaults(&cinfo);
+  cinfo.write_Adobe_marker = ink == JpegInk::kAdobeCmyk ? TRUE : FALSE;
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> inks(static_cast<std::size_t>(picture.width) * 4);
   while (cinfo.next_scanline < cinfo.image_height) {
-    auto* row = const_cast<JSAMPROW>(picture.pixels.data() +
-                                     static_cast<std::size_t>(cinfo.next_scanline) *
-                                         static_cast<std::size_t>(picture.width));
+    const std::uint8_t* gray = picture.pixels.data() +
+                               static_cast<std::size_t>(cinfo.next_scanline) *
+                                   static_cast<std::size_t>(picture.width);
+    auto* row = const_cast<JSAMPROW>(gray);
+    if (cmyk) {
+      // No colour, the gray as black ink (stored inverted by Adobe's rule).
+      const bool inverted = ink == JpegInk::kAdobeCmyk;
+      for (int x = 0; x < picture.width; ++x) {
+        unsigned char* pixel = inks.data() + static_cast<std::size_t>(x) * 4;
+        pixel[0] = pixel[1] = pixel[2] = inverted ? 255 : 0;
+        pixel[3] = static_cast<unsigned char>(inverted ? gray[x] : 255 - gray[x]);
+      }
+      row = inks.data();
+    }
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -310,7 +324,8 @@ std::string pdf_file(const std::vector<std::string>& contents, const std::vector
   for (int i = 0; i < count; ++i) {
     const auto index = static_cast<std::size_t>(i);
     pdf.add("<</Type/Page/Parent 2 0 R/Contents " + std::to_string(4 + 3 * i) +
-            " 0 R/Resources<</XObject<</Im " + std::to_string(5 + 3 * i) + " 0 R>>>>>>");
+            " 0 R/Resources<</XObject<</Im " + std::to_string(5 + 3 * i) +
+            " 0 R>>/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>>");
     pdf.add(stream("", contents[index]));
     if (index < images.size() && images[index].width > 0) {
       const Picture& image = images[index];
@@ -392,6 +407,30 @@ std::string jpeg_claiming(std::uint16_t width, std::uint16_t height) {
   file[sof + 7] = static_cast<char>(width >> 8);
   file[sof + 8] = static_cast<char>(width & 0xff);
   return file;
+}
+
+std::string pdf_text(int lines) {
+  std::string ops = "BT /F1 9 Tf 12 TL 40 800 Td\n";
+  for (int i = 0; i < lines; ++i) {
+    ops += "(Item " + std::to_string(i + 1) +
+           ": consulting services, 3 h at 85.00 EUR, VAT 22 %, total 311.10 EUR @#%&) '\n";
+  }
+  return ops + "ET\n";
+}
+
+std::string pdf_image_claiming(std::uint32_t width, std::uint32_t height) {
+  // Drawn inside a form XObject: the bound looks into them too.
+  PdfWriter pdf;
+  const int catalog = pdf.add("<</Type/Catalog/Pages 2 0 R>>");
+  pdf.add("<</Type/Pages/MediaBox[0 0 595 842]/Count 1/Kids[3 0 R]>>");
+  pdf.add("<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</XObject<</Fm 5 0 R>>>>>>");
+  pdf.add(stream("", "q /Fm Do Q"));
+  pdf.add(stream("/Type/XObject/Subtype/Form/BBox[0 0 595 842]/Resources<</XObject<</Im 6 0 R>>>>",
+                 "q 595 0 0 842 0 0 cm /Im Do Q"));
+  pdf.add(stream("/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " +
+                     std::to_string(height) + "/ColorSpace/DeviceGray/BitsPerComponent 1",
+                 std::string(16, '\0')));
+  return pdf.finish(catalog);
 }
 
 std::string pdf_of_pages(int pages) {

@@ -57,11 +57,14 @@ void paste(Picture& page, const Picture& picture, int x, int y);
 
 /// Files in memory.
 std::string png_file(const Picture& picture);
-std::string jpeg_file(const Picture& picture, int quality);
+/// How jpeg_file stores the gray: as gray, or as black ink of a CMYK file,
+/// plain or inverted as Adobe's programs write it (with their marker).
+enum class JpegInk { kGray, kCmyk, kAdobeCmyk };
+std::string jpeg_file(const Picture& picture, int quality, JpegInk ink = JpegInk::kGray);
 
 /// A PDF file with one page per entry: each page of A4 size holds the
 /// given content stream (PDF drawing operators, points from the bottom-left
-/// corner) and, when @a images has a picture for it, that picture as an
+/// corner; the font /F1 is Helvetica) and, when @a images has a picture for it, that picture as an
 /// image drawn by the content's "/Im Do". @a media_box gives another page
 /// size, in points.
 std::string pdf_file(const std::vector<std::string>& contents,
@@ -78,6 +81,14 @@ std::string pdf_symbol(const std::vector<std::vector<bool>>& modules, double x_m
 /// @a width x @a height pixels, a small JPEG whose frame header does.
 std::string png_claiming(std::uint32_t width, std::uint32_t height);
 std::string jpeg_claiming(std::uint16_t width, std::uint16_t height);
+
+/// Drawing operators for @a lines lines of small print (9 points, 12 apart)
+/// down an A4 page.
+std::string pdf_text(int lines);
+
+/// A small PDF file whose one page draws an image (from a form XObject)
+/// that claims @a width x @a height pixels.
+std::string pdf_image_claiming(std::uint32_t width, std::uint32_t height);
 
 /// A PDF file of @a pages empty pages (each a real page object).
 std::string pdf_of_pages(int pages);

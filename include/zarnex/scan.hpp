@@ -35,8 +35,12 @@ struct ScanOptions {
   /// inverted, upscaled twice, with another binarizer, and for PDF pages at
   /// another resolution.
   bool retry = true;
-  /// Documents as one line of JSON (decode with Form::kJson) instead of XML.
-  bool json = false;
+  /// The form the documents are decoded into: Form::kXml or Form::kJson
+  /// (one line each, as decode() gives them).
+  Form form = Form::kXml;
+  /// The threads that read the pages of a PDF file, each with one page at a
+  /// time; the result is the same for any number.
+  int threads = 1;
 };
 
 /// A QR symbol found in the file.
@@ -68,6 +72,10 @@ struct ScanResult {
   int status = 0;
   std::string error;
   std::string error_name;  // "ERROR_SCAN"; empty on success
+  /// The error's parts as Result gives them: its first sentence ("No QR
+  /// symbol found.") and the whole text after the name.
+  std::string subject;
+  std::string message;
   int pages = 0;           // pages looked at: 1 for an image
   std::vector<ScannedSymbol> symbols;  // by page, then rows top to bottom,
                                        // left to right within a row

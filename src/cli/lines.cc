@@ -469,7 +469,8 @@ int run_lines_threaded(const BulkRun& run, int threads, const Streams& streams,
   return end_run(output, reader, streams, progress);
 }
 
-// The number of processors this process may run on.
+}  // namespace
+
 int processors() {
   cpu_set_t set;
   if (::sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -479,8 +480,6 @@ int processors() {
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<int>(online) : 1;
 }
-
-}  // namespace
 
 bool prepare_line(std::string& line) {
   const std::optional<std::string_view> input = bulk_line(line);

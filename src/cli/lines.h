@@ -11,6 +11,9 @@
 
 namespace zarnex::cli {
 
+/// The number of processors this process may run on (--threads=0).
+int processors();
+
 /// Prepares one input line for its operation: returns false when the line is
 /// to be skipped (empty, or only bytes of code 0x20 or less); otherwise
 /// removes at most two such bytes from its end (a CR and LF, or a blank and

@@ -309,8 +309,7 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
         "--check: it cannot be used with --decode, --sequence or --scan. \n";
     return parsed;
   }
-  if (!o.report_path.empty() &&
-      (!o.bulk || o.mode == Mode::kCheck || o.mode == Mode::kScan)) {
+  if (!o.report_path.empty() && o.mode != Mode::kScan && (!o.bulk || o.mode == Mode::kCheck)) {
     parsed.action = ParsedOptions::Action::kFail;
     parsed.message =
         "The option --report lists the lines of a bulk run: use it with --lines "

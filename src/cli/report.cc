@@ -35,6 +35,18 @@ void Report::failed(std::size_t line, int status, std::string_view error_text,
   end();
 }
 
+void Report::symbol(std::size_t line, std::string_view file, int page, int x, int y, int status,
+                    std::string_view code, std::string_view error_text, const Result* id) {
+  append_line_record(buffer_, line, file, status, error_text, invoice_id(id));
+  buffer_.append(",\"page\":").append(std::to_string(page));
+  buffer_.append(",\"x\":").append(std::to_string(x));
+  buffer_.append(",\"y\":").append(std::to_string(y));
+  buffer_.append(",\"code\":\"");
+  append_json_text(buffer_, code);
+  buffer_.push_back('"');
+  end();
+}
+
 bool Report::flush() {
   if (ok_ && !buffer_.empty()) ok_ = file_.write(buffer_);
   buffer_.clear();

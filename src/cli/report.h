@@ -17,8 +17,9 @@
 // there when the line's document was read and has an InvoiceID. A run over
 // files (--paths) puts "path", the file's name, after "line". Texts that
 // are not UTF-8 have each bad byte replaced by U+FFFD, so every line is
-// valid JSON. The file is written under a temporary name and put in place
-// when the run ends.
+// valid JSON. A scan (--scan) gives one object per symbol found, with its
+// page, position and text, and one per file without any. A regular file is
+// written under a temporary name and put in place when the run ends.
 
 #include <cstddef>
 #include <string>
@@ -55,6 +56,14 @@ class Report {
                  std::string_view file = {});
   void failed(std::size_t line, int status, std::string_view error_text,
               const Result* id, std::string_view file = {});
+
+  /// One symbol of a scanned file: its page and position, its status, the
+  /// text it holds and, for a failure, the name and message of
+  /// @a error_text:
+  ///   {"line":1,"path":"a.pdf","status":0,"invoice_id":"...","page":2,"x":120,"y":80,"code":"..."}
+  /// (the bulk record, then the symbol's own members)
+  void symbol(std::size_t line, std::string_view file, int page, int x, int y, int status,
+              std::string_view code, std::string_view error_text, const Result* id);
 
   /// Writes the summary and puts the file in place; false with reason()
   /// set when a write or the rename failed.

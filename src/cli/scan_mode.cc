@@ -2,7 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +16,7 @@
 #include "cli/document_files.h"
 #include "cli/input.h"
 #include "cli/output.h"
+#include "cli/report.h"
 #include "cli/scan_library.h"
 #include "zarnex/scan.h"
 #include "zarnex/zarnex.hpp"
@@ -70,14 +77,44 @@ FileBytes read_path(const std::string& path) {
   return file;
 }
 
-// Writes an error line that names the file; @a where is "" or
-// "page 2, symbol at 120,80: ".
-void error_line(bool format_stderr, const std::string& name, const std::string& where,
-                const std::string& text) {
-  if (format_stderr)
-    write_error_line(true, name, where + text);
-  else
-    write_error_line(false, name, name + ": " + where + text);
+// What scanning one file gives: the lines for standard output and the
+// error lines, held so that several threads can scan while the lines still
+// go out in input order.
+struct FileOutcome {
+  int status = 0;
+  std::string out;
+  struct ErrorLine {
+    std::string name;  // the file
+    std::string text;  // "" or "page 2, symbol at 120,80: ", then the error text
+  };
+  std::vector<ErrorLine> errors;
+  // What the report gives of each symbol; for a file that failed as a
+  // whole, its status and error text in file_status and file_error.
+  struct Symbol {
+    int page = 0;
+    int x = 0;
+    int y = 0;
+    int status = 0;
+    std::string code;
+    std::string error;
+  };
+  std::vector<Symbol> symbols;
+  std::string file_error;
+
+  // Adds an error line; @a where is "" or "page 2, symbol at 120,80: ".
+  void error(const std::string& name, const std::string& where, const std::string& text) {
+    errors.push_back(ErrorLine{name, where + text});
+  }
+};
+
+// Writes the error lines of @a outcome, each naming its file.
+void write_errors(bool format_stderr, const FileOutcome& outcome) {
+  for (const FileOutcome::ErrorLine& line : outcome.errors) {
+    if (format_stderr)
+      write_error_line(true, line.name, line.text);
+    else
+      write_error_line(false, line.name, line.name + ": " + line.text);
+  }
 }
 
 struct ResultFree {
@@ -93,42 +130,81 @@ struct Scanner {
   bool format_stderr = false;
 };
 
-// Scans one file's bytes: a result line per decoded code is appended to
-// @a out, each after @a prefix; an error line is written per failure.
-// Returns 0 when a code was decoded and every symbol was, else the first
-// failure's code.
-int scan_bytes(const Scanner& scanner, const std::string& name, std::string_view bytes,
-               std::string_view prefix, std::string& out) {
+// Scans one file's bytes: a result line per decoded code goes to the
+// outcome's output, each after @a prefix, and an error line per failure.
+// The status is 0 when a code was decoded and every symbol was, else the
+// first failure's code.
+void scan_bytes(const Scanner& scanner, const std::string& name, std::string_view bytes,
+                std::string_view prefix, FileOutcome& outcome) {
   zarnex_scan_result* raw = nullptr;
   const int status = scanner.calls->scan(bytes.data(), bytes.size(), &scanner.settings, &raw);
   ScanResultPtr result(raw, ResultFree{scanner.calls});
   if (!result) {
-    error_line(scanner.format_stderr, name, "",
-               error_text(kScan, "Out of memory while scanning."));
-    return kScan;
+    outcome.file_error = error_text(kScan, "Out of memory while scanning.");
+    outcome.error(name, "", outcome.file_error);
+    outcome.status = kScan;
+    return;
   }
   if (status != 0) {
-    error_line(scanner.format_stderr, name, "", result->error);
-    return status;
+    outcome.file_error = result->error;
+    outcome.error(name, "", result->error);
+    outcome.status = status;
+    return;
   }
-  int first_failure = 0;
   for (std::size_t i = 0; i < result->count; ++i) {
     const zarnex_scan_symbol& symbol = result->symbols[i];
     const std::string position = std::to_string(symbol.x) + "," + std::to_string(symbol.y);
+    outcome.symbols.push_back(FileOutcome::Symbol{symbol.page, symbol.x, symbol.y, symbol.status,
+                                                  symbol.text,
+                                                  symbol.error != nullptr ? symbol.error : ""});
     if (symbol.status == 0) {
-      out.append(prefix).append(std::to_string(symbol.page)).append("\t");
-      out.append(position).append("\t").append(symbol.document).append("\n");
+      outcome.out.append(prefix).append(std::to_string(symbol.page)).append("\t");
+      outcome.out.append(position).append("\t").append(symbol.document).append("\n");
       continue;
     }
-    if (first_failure == 0) first_failure = symbol.status;
-    error_line(scanner.format_stderr, name,
-               "page " + std::to_string(symbol.page) + ", symbol at " + position + ": ",
-               symbol.error);
+    if (outcome.status == 0) outcome.status = symbol.status;
+    outcome.error(name, "page " + std::to_string(symbol.page) + ", symbol at " + position + ": ",
+                  symbol.error);
   }
-  return first_failure;
 }
 
-int scan_one(const Scanner& scanner, const Options& options, const Streams& streams) {
+// Scans the file that input line @a path names.
+FileOutcome scan_path(const Scanner& scanner, const std::string& path) {
+  FileOutcome outcome;
+  FileBytes file = read_path(path);
+  if (file.status != 0) {
+    outcome.error(path, "", file.error);
+    outcome.file_error = file.error;
+    outcome.status = file.status;
+    return outcome;
+  }
+  scan_bytes(scanner, path, file.bytes, path + "\t", outcome);
+  return outcome;
+}
+
+// Gives the report the objects of file @a name, line @a line, and counts it.
+void report_file(Report* report, LineCounts& counts, std::size_t line, const std::string& name,
+                 const FileOutcome& outcome) {
+  if (outcome.status == 0)
+    ++counts.succeeded;
+  else
+    ++counts.failed;
+  if (counts.first_failure == 0) counts.first_failure = outcome.status;
+  if (report == nullptr) return;
+  if (outcome.symbols.empty()) {
+    report->failed(line, outcome.status, outcome.file_error, nullptr, name);
+    return;
+  }
+  for (const FileOutcome::Symbol& symbol : outcome.symbols) {
+    // The InvoiceID of a code's document, as the other bulk runs give it.
+    const Result id = decode(symbol.code);
+    report->symbol(line, name, symbol.page, symbol.x, symbol.y, symbol.status, symbol.code,
+                   symbol.error, &id);
+  }
+}
+
+int scan_one(const Scanner& scanner, const Options& options, const Streams& streams,
+             const ScanRun& run) {
   FileBytes file;
   std::string name;
   if (!options.scan_path.empty() && options.scan_path != "-") {
@@ -139,54 +215,203 @@ int scan_one(const Scanner& scanner, const Options& options, const Streams& stre
                                                                   : options.input_path;
     file = read_bytes(streams.in);
   }
+  FileOutcome outcome;
+  ++run.counts->read;
   if (file.status != 0) {
-    error_line(options.format_stderr, name, "", file.error);
-    return file.status;
+    outcome.error(name, "", file.error);
+    outcome.file_error = file.error;
+    outcome.status = file.status;
+  } else {
+    scan_bytes(scanner, name, file.bytes, "", outcome);
   }
-  std::string out;
-  const int status = scan_bytes(scanner, name, file.bytes, "", out);
-  if (int error = write_fully(streams.out, out); error != 0)
+  write_errors(options.format_stderr, outcome);
+  report_file(run.report, *run.counts, 1, name, outcome);
+  if (file.status != 0) return file.status;
+  if (int error = write_fully(streams.out, outcome.out); error != 0)
     return report(write_failed(streams.out_name, error_reason(error)));
-  return status;
+  return outcome.status;
 }
 
-int scan_lines(const Scanner& scanner, const Options& options, const Streams& streams) {
-  LineReader reader(streams.in);
+// One input line of a bulk run, read and waiting for its outcome.
+struct LineJob {
+  enum class Kind { kFile, kTooLong, kBlank } kind = Kind::kBlank;
+  std::size_t number = 0;  // from 1, blank lines counted
+  std::string path;
+  bool taken = false;  // a thread scans it
+  bool done = false;
+  FileOutcome outcome;
+};
+
+// Reads the input's lines into jobs: false at its end or when it cannot be
+// read (@a failed then holds the error number).
+bool read_job(LineReader& reader, bool paths, std::size_t& read, LineJob& job, int& failed) {
   std::string line;
-  std::string out;
-  int first_failure = 0;
-  for (;;) {
-    const ReadEnd end = reader.next_line(line, kMaxInput);
-    if (end == ReadEnd::kEnd) break;
-    if (end == ReadEnd::kFailed)
-      return report(read_failed(streams.in_name, error_reason(reader.error())));
+  const ReadEnd end = reader.next_line(line, kMaxInput);
+  if (end == ReadEnd::kEnd) return false;
+  if (end == ReadEnd::kFailed) {
+    failed = reader.error();
+    return false;
+  }
+  job.number = ++read;
+  if (end == ReadEnd::kTooLong) {
+    job.kind = LineJob::Kind::kTooLong;
+  } else if (paths ? prepare_path(line) : prepare_line(line)) {
+    job.kind = LineJob::Kind::kFile;
+    job.path = std::move(line);
+  }
+  return true;
+}
+
+// The bulk run's lines in input order: writes a job's outcome, and returns
+// its status for the run's exit status.
+class LineWriter {
+ public:
+  LineWriter(const Options& options, const Streams& streams, const ScanRun& run)
+      : options_(options), streams_(streams), run_(run) {}
+
+  // Writes the outcome of @a job; false when standard output failed (its
+  // error line written).
+  bool write(LineJob& job) {
     int status = 0;
-    if (end == ReadEnd::kTooLong) {
+    ++run_.counts->read;
+    if (job.kind == LineJob::Kind::kTooLong) {
       StreamFailure refused = line_too_long();
-      write_error_line(options.format_stderr, std::string(), refused.text);
+      write_error_line(options_.format_stderr, std::string(), refused.text);
       status = refused.status;
-    } else if (prepare_line(line)) {
-      FileBytes file = read_path(line);
-      if (file.status != 0) {
-        error_line(options.format_stderr, line, "", file.error);
-        status = file.status;
-      } else {
-        out.clear();
-        status = scan_bytes(scanner, line, file.bytes, line + "\t", out);
-        // Each file's lines go out before the next file is read, so that a
-        // reader waiting for them gets them.
-        if (int error = write_fully(streams.out, out); error != 0)
-          return report(write_failed(streams.out_name, error_reason(error)));
+      ++run_.counts->failed;
+      if (run_.counts->first_failure == 0) run_.counts->first_failure = status;
+      if (run_.report != nullptr) run_.report->failed(job.number, status, refused.text, nullptr);
+    } else if (job.kind == LineJob::Kind::kBlank) {
+      ++run_.counts->skipped;
+    } else {
+      write_errors(options_.format_stderr, job.outcome);
+      status = job.outcome.status;
+      report_file(run_.report, *run_.counts, job.number, job.path, job.outcome);
+      // Each file's lines go out before the next file is waited for, so
+      // that a reader waiting for them gets them.
+      if (int error = write_fully(streams_.out, job.outcome.out); error != 0) {
+        failure_ = report(write_failed(streams_.out_name, error_reason(error)));
+        return false;
       }
     }
-    if (first_failure == 0) first_failure = status;
+    if (first_failure_ == 0) first_failure_ = status;
+    return true;
   }
-  return options.fail_on_error ? first_failure : 0;
+
+  bool failed() const { return failure_ != 0; }
+
+  int finish() const {
+    if (failure_ != 0) return failure_;
+    return options_.fail_on_error ? first_failure_ : 0;
+  }
+
+ private:
+  const Options& options_;
+  const Streams& streams_;
+  const ScanRun& run_;
+  int first_failure_ = 0;
+  int failure_ = 0;
+};
+
+int scan_lines(const Scanner& scanner, const Options& options, const Streams& streams,
+               const ScanRun& run) {
+  LineReader reader(streams.in);
+  LineWriter writer(options, streams, run);
+  int failed = 0;
+  std::size_t read = 0;
+  for (LineJob job; read_job(reader, options.paths, read, job, failed); job = LineJob()) {
+    if (job.kind == LineJob::Kind::kFile) job.outcome = scan_path(scanner, job.path);
+    if (!writer.write(job)) return writer.finish();
+  }
+  if (failed != 0) return report(read_failed(streams.in_name, error_reason(failed)));
+  return writer.finish();
+}
+
+// As scan_lines, on @a threads threads: one reads the input, the calling
+// one writes the outcomes in input order, the others scan the files. At
+// most two files a thread wait for their turn; each scan holds one file and
+// one page's images.
+int scan_lines_threaded(const Scanner& scanner, const Options& options, const Streams& streams,
+                        const ScanRun& run, int threads) {
+  const std::size_t most_waiting = 2 * static_cast<std::size_t>(threads);
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<LineJob> jobs;  // in input order, from the oldest not written
+  bool input_over = false;
+  bool stopping = false;
+  int failed = 0;
+
+  std::jthread input([&] {
+    LineReader reader(streams.in);
+    int read_error = 0;
+    std::size_t read = 0;
+    for (;;) {
+      LineJob job;
+      const bool more = read_job(reader, options.paths, read, job, read_error);
+      std::unique_lock<std::mutex> hold(lock);
+      if (!more) break;
+      if (job.kind != LineJob::Kind::kFile) job.done = true;
+      changed.wait(hold, [&] { return stopping || jobs.size() < most_waiting; });
+      if (stopping) break;
+      jobs.push_back(std::move(job));
+      changed.notify_all();
+    }
+    const std::lock_guard<std::mutex> hold(lock);
+    failed = read_error;
+    input_over = true;
+    changed.notify_all();
+  });
+  std::vector<std::jthread> scanners;
+  for (int t = 0; t < threads; ++t) {
+    scanners.emplace_back([&] {
+      std::unique_lock<std::mutex> hold(lock);
+      for (;;) {
+        auto next = jobs.end();
+        changed.wait(hold, [&] {
+          next = std::find_if(jobs.begin(), jobs.end(), [](const LineJob& j) { return !j.taken && !j.done; });
+          return stopping || next != jobs.end() || input_over;
+        });
+        if (stopping || next == jobs.end()) return;
+        next->taken = true;
+        LineJob& job = *next;  // a deque keeps its elements in place at its ends
+        hold.unlock();
+        FileOutcome outcome = scan_path(scanner, job.path);
+        hold.lock();
+        job.outcome = std::move(outcome);
+        job.done = true;
+        changed.notify_all();
+      }
+    });
+  }
+  LineWriter writer(options, streams, run);
+  std::unique_lock<std::mutex> hold(lock);
+  for (;;) {
+    changed.wait(hold, [&] { return (!jobs.empty() && jobs.front().done) || (jobs.empty() && input_over); });
+    if (jobs.empty()) break;
+    LineJob job = std::move(jobs.front());
+    jobs.pop_front();
+    changed.notify_all();
+    hold.unlock();
+    const bool written = writer.write(job);
+    hold.lock();
+    if (!written) {
+      stopping = true;
+      changed.notify_all();
+      break;
+    }
+  }
+  const int read_error = failed;
+  hold.unlock();
+  scanners.clear();
+  input = std::jthread();
+  if (read_error != 0 && !writer.failed())
+    return report(read_failed(streams.in_name, error_reason(read_error)));
+  return writer.finish();
 }
 
 }  // namespace
 
-int run_scan(const Options& options, const Streams& streams) {
+int run_scan(const Options& options, const Streams& streams, const ScanRun& run) {
   Scanner scanner;
   std::string why;
   scanner.calls = scan_library(why);
@@ -200,8 +425,10 @@ int run_scan(const Options& options, const Streams& streams) {
   scanner.settings.max_file_size = kMaxInput;
   scanner.settings.json = options.json ? 1 : 0;
   scanner.format_stderr = options.format_stderr;
-  return options.bulk ? scan_lines(scanner, options, streams)
-                      : scan_one(scanner, options, streams);
+  if (!options.bulk) return scan_one(scanner, options, streams, run);
+  const int threads = options.threads == 0 ? processors() : options.threads;
+  return threads > 1 ? scan_lines_threaded(scanner, options, streams, run, threads)
+                     : scan_lines(scanner, options, streams, run);
 }
 
 }  // namespace zarnex::cli

@@ -3,6 +3,7 @@
 
 #include "cli/lines.h"
 #include "cli/options.h"
+#include "cli/report.h"
 
 namespace zarnex::cli {
 
@@ -20,7 +21,16 @@ namespace zarnex::cli {
 /// mode 0, or the first failure's code with fail_on_error. ERROR_STREAM for
 /// a file or stream that cannot be read or written, ERROR_SCAN when the
 /// scanning library cannot be loaded.
-int run_scan(const Options& options, const Streams& streams);
+/// The report of a scan (--report), or none, and the counts of its files.
+struct ScanRun {
+  Report* report = nullptr;
+  LineCounts* counts = nullptr;  // never null
+};
+
+/// With a report, each symbol gives an object (its file, page, position,
+/// status, text and the document's InvoiceID, or the error), each file
+/// without one an object of its error.
+int run_scan(const Options& options, const Streams& streams, const ScanRun& run);
 
 }  // namespace zarnex::cli
 

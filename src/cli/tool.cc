@@ -154,7 +154,15 @@ int run_tool(int argc, char** argv) {
   if (options.mode == Mode::kScan) {
     Files files;
     if (int status = files.open(options); status != 0) return status;
-    const int status = run_scan(options, files.streams());
+    Report report;
+    const bool reporting = !options.report_path.empty();
+    const std::string report_name = quoted("report file", options.report_path);
+    if (reporting && !report.open(options.report_path))
+      return report_failure(report_name, report.reason());
+    LineCounts counts;
+    const int status = run_scan(options, files.streams(), {reporting ? &report : nullptr, &counts});
+    if (reporting && !report.finish(counts) && status == 0)
+      return report_failure(report_name, report.reason());
     // Symbols that fail are the run's result; only a failed stream leaves
     // no file.
     if (status == static_cast<int>(Error::kStream)) return status;

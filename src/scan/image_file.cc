@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -76,18 +77,44 @@ bool jpeg_open(JpegSession& session, const unsigned char* data, unsigned long si
   return true;
 }
 
+// The gray of @a count CMYK pixels: each ink takes its share of the light
+// of its complementary colour, as paper shows it (no colour profile).
+void cmyk_to_gray(const unsigned char* ink, unsigned char* gray, std::size_t count, bool inverted) {
+  for (std::size_t i = 0; i < count; ++i, ink += 4) {
+    // The light that each ink lets through, 0 to 255.
+    const auto through = [inverted](unsigned char value) -> unsigned {
+      return inverted ? value : 255u - value;
+    };
+    const unsigned k = through(ink[3]);
+    const unsigned r = through(ink[0]) * k, g = through(ink[1]) * k, b = through(ink[2]) * k;
+    // Luma of R'G'B' (ITU-R BT.601) in 255ths, then to 0..255 rounded.
+    gray[i] = static_cast<unsigned char>((299 * r + 587 * g + 114 * b + 127500) / 255000);
+  }
+}
+
 // Decodes the image as gray rows into @a pixels (width bytes a row); false
 // with the message set on a failure.
-bool jpeg_decode(JpegSession& session, unsigned char* pixels) {
+//
+// libjpeg turns no four-colour file (CMYK, or YCCK, its transform) into
+// gray itself; those rows come as CMYK into @a ink (4 x width bytes, owned
+// by the caller) and are turned to gray here. Files written by Adobe's
+// programs (an Adobe marker) store the inks inverted: 255 is no ink.
+bool jpeg_decode(JpegSession& session, unsigned char* pixels, std::vector<unsigned char>& ink) {
   if (setjmp(session.error.jump) != 0) return false;
-  session.cinfo.out_color_space = JCS_GRAYSCALE;
-  jpeg_start_decompress(&session.cinfo);
-  const std::size_t stride = session.cinfo.output_width;
-  while (session.cinfo.output_scanline < session.cinfo.output_height) {
-    JSAMPROW row = pixels + stride * session.cinfo.output_scanline;
-    jpeg_read_scanlines(&session.cinfo, &row, 1);
+  jpeg_decompress_struct& cinfo = session.cinfo;
+  const bool four = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = four ? JCS_CMYK : JCS_GRAYSCALE;
+  jpeg_start_decompress(&cinfo);
+  const std::size_t stride = cinfo.output_width;
+  if (four) ink.resize(stride * 4);
+  const bool inverted = cinfo.saw_Adobe_marker != 0;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    unsigned char* out = pixels + stride * cinfo.output_scanline;
+    JSAMPROW row = four ? ink.data() : out;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+    if (four) cmyk_to_gray(ink.data(), out, stride, inverted);
   }
-  jpeg_finish_decompress(&session.cinfo);
+  jpeg_finish_decompress(&cinfo);
   return true;
 }
 
@@ -199,7 +226,8 @@ ReadImage read_jpeg(std::string_view bytes, std::uint64_t max_pixels) {
     return read;
   }
   read.image.reset(static_cast<int>(width), static_cast<int>(height));
-  if (!jpeg_decode(session, read.image.pixels.data())) {
+  std::vector<unsigned char> ink;
+  if (!jpeg_decode(session, read.image.pixels.data(), ink)) {
     read.status = ReadStatus::kUnreadable;
     read.reason = decoder_reason("JPEG", session.error.message);
     read.image = GrayImage();

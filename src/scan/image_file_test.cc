@@ -53,11 +53,14 @@ TEST(ReadImage, GrayValuesAndTransparencyOnWhite) {
   ASSERT_EQ(transparent.status, ReadStatus::kOk) << transparent.reason;
   EXPECT_EQ(transparent.image.pixels, (std::vector<std::uint8_t>{255, 255}));
 
-  ReadImage jpeg = read_jpeg(testing::jpeg_file(testing::Picture(16, 8, 40), 95), kBound);
-  ASSERT_EQ(jpeg.status, ReadStatus::kOk) << jpeg.reason;
-  EXPECT_EQ(jpeg.image.width, 16);
-  EXPECT_EQ(jpeg.image.height, 8);
-  for (std::uint8_t pixel : jpeg.image.pixels) EXPECT_NEAR(pixel, 40, 2);
+  // Gray, and CMYK (black ink) plain and inverted as Adobe writes it.
+  for (auto ink : {testing::JpegInk::kGray, testing::JpegInk::kCmyk, testing::JpegInk::kAdobeCmyk}) {
+    ReadImage jpeg = read_jpeg(testing::jpeg_file(testing::Picture(16, 8, 40), 95, ink), kBound);
+    ASSERT_EQ(jpeg.status, ReadStatus::kOk) << jpeg.reason;
+    EXPECT_EQ(jpeg.image.width, 16);
+    EXPECT_EQ(jpeg.image.height, 8);
+    for (std::uint8_t pixel : jpeg.image.pixels) EXPECT_NEAR(pixel, 40, 2) << static_cast<int>(ink);
+  }
 }
 
 TEST(ReadImage, HeadersBeyondTheBoundAreRefusedUnread) {

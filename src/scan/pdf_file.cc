@@ -57,8 +57,8 @@ int PdfFile::pages() const {
   return state_->document ? state_->document->pages() : 0;
 }
 
-GrayImage PdfFile::render(int index, double dpi, std::uint64_t max_pixels,
-                          double& used_dpi) const {
+GrayImage PdfFile::render(int index, double dpi, std::uint64_t max_pixels, double& used_dpi,
+                          bool smooth) const {
   GrayImage out;
   used_dpi = dpi;
   std::unique_ptr<poppler::page> page(state_->document->create_page(index));
@@ -75,8 +75,10 @@ GrayImage PdfFile::render(int index, double dpi, std::uint64_t max_pixels,
   if (used_dpi < 1) return out;
   poppler::page_renderer renderer;
   renderer.set_image_format(poppler::image::format_gray8);
+  // Shapes are always smoothed: without it, the squares of a printed
+  // symbol's modules, a few pixels each, come out with gaps and holes.
   renderer.set_render_hints(poppler::page_renderer::antialiasing |
-                            poppler::page_renderer::text_antialiasing);
+                            (smooth ? poppler::page_renderer::text_antialiasing : 0));
   poppler::image image = renderer.render_page(page.get(), used_dpi, used_dpi);
   if (!image.is_valid() || image.width() <= 0 || image.height() <= 0) return out;
   const std::uint64_t pixels = static_cast<std::uint64_t>(image.width()) *

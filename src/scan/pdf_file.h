@@ -29,9 +29,11 @@ class PdfFile {
   /// Renders page @a index (from 0) in gray at @a dpi, or, when that would
   /// take more than @a max_pixels, at the highest resolution that stays
   /// within them. The resolution used goes to @a used_dpi. An empty image
-  /// when the page cannot be rendered.
-  GrayImage render(int index, double dpi, std::uint64_t max_pixels,
-                   double& used_dpi) const;
+  /// when the page cannot be rendered. With @a smooth false, text is drawn
+  /// without anti-aliasing: quicker, and enough to tell where a symbol may
+  /// be.
+  GrayImage render(int index, double dpi, std::uint64_t max_pixels, double& used_dpi,
+                   bool smooth = true) const;
 
  private:
   struct State;

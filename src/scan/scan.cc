@@ -3,12 +3,19 @@
 #include "zarnex/scan.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <string>
 #include <utility>
 
+#include "scan/finder.h"
 #include "scan/gray_image.h"
 #include "scan/image_file.h"
+#include "scan/pdf_budget.h"
 #include "scan/pdf_file.h"
 #include "scan/symbols.h"
 
@@ -24,10 +31,17 @@ constexpr std::uint64_t kMaxUpscaled = 64'000'000;
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 1200;
 
+// A page is first looked at this coarsely (a module of 0.5 mm is three
+// pixels), without anti-aliasing, for the finder patterns of a symbol; only
+// a page that shows some is rendered at the asked resolution and read.
+constexpr double kLookDpi = 150;
+
 void fail(ScanResult& result, const std::string& sentence) {
   result.status = kScan;
   result.error = error_text(kScan, sentence);
   result.error_name = error_name(kScan);
+  result.subject = sentence;
+  result.message = sentence + " ";
   result.symbols.clear();
 }
 
@@ -48,7 +62,7 @@ ScannedSymbol decoded(int page, const scanning::FoundSymbol& found, double scale
                    header(symbol.text).ok();
   if (symbol.is_code) {
     Options decoding;
-    decoding.form = options.json ? Form::kJson : Form::kXml;
+    decoding.form = options.form == Form::kJson ? Form::kJson : Form::kXml;
     symbol.document = decode(symbol.text, decoding);
   } else {
     symbol.document.status = kScan;
@@ -83,6 +97,41 @@ void scan_image(std::string_view file, scanning::FileKind kind, const ScanOption
            options);
 }
 
+// Whether page @a index, rendered at @a dpi, shows the finder patterns of
+// a symbol: a page of text or a blank one shows none, and costs its coarse
+// rendering and one look at each row.
+bool symbol_on_page(const scanning::PdfFile& pdf, int index, double dpi,
+                    const ScanOptions& options) {
+  double used = dpi;
+  const scanning::GrayImage look = pdf.render(index, dpi, options.max_pixels, used, false);
+  return scanning::symbol_likely(scanning::find_finder_patterns(look));
+}
+
+// The symbols of page @a index (from 0).
+std::vector<ScannedSymbol> scan_page(const scanning::PdfFile& pdf, int index, double dpi,
+                                     const ScanOptions& options) {
+  ScanResult page;
+  if (!symbol_on_page(pdf, index, kLookDpi, options)) return {};
+  double used = dpi;
+  const scanning::GrayImage image = pdf.render(index, dpi, options.max_pixels, used);
+  std::vector<scanning::FoundSymbol> found =
+      scanning::find_symbols(image, options.retry, false, upscale_bound(options));
+  double scale = dpi / used;
+  // A page that gave nothing is rendered once more at twice the
+  // resolution (within the bound), in place of upscaling the image: small
+  // symbols and symbols drawn with thin gaps come out cleaner so.
+  if (found.empty() && options.retry && used == dpi) {
+    double finer = dpi;
+    const scanning::GrayImage fine = pdf.render(index, dpi * 2, options.max_pixels, finer);
+    if (finer > dpi) {
+      found = scanning::read_all_symbols(fine, scanning::Pass::kPlain);
+      scale = dpi / finer;
+    }
+  }
+  add_page(page, index + 1, std::move(found), scale, options);
+  return std::move(page.symbols);
+}
+
 void scan_pdf(std::string_view file, const ScanOptions& options, ScanResult& result) {
   scanning::PdfFile pdf;
   std::string reason;
@@ -92,27 +141,41 @@ void scan_pdf(std::string_view file, const ScanOptions& options, ScanResult& res
     return fail(result, "PDF file of " + std::to_string(pages) + " pages, more than the " +
                             std::to_string(options.max_pages) + " that are read.");
   }
+  if (std::string fault = scanning::pdf_over_budget(file, options.max_pixels); !fault.empty())
+    return fail(result, fault);
   result.pages = pages;
   const double dpi = std::clamp(options.dpi, kMinDpi, kMaxDpi);
-  for (int index = 0; index < pages; ++index) {
-    double used = dpi;
-    const scanning::GrayImage image = pdf.render(index, dpi, options.max_pixels, used);
-    std::vector<scanning::FoundSymbol> found =
-        scanning::find_symbols(image, options.retry, false, upscale_bound(options));
-    double scale = dpi / used;
-    // A page that gave nothing is rendered once more at twice the
-    // resolution (within the bound), in place of upscaling the image: small
-    // symbols and symbols drawn with thin gaps come out cleaner so.
-    if (found.empty() && options.retry && used == dpi) {
-      double finer = dpi;
-      const scanning::GrayImage fine = pdf.render(index, dpi * 2, options.max_pixels, finer);
-      if (finer > dpi) {
-        found = scanning::read_symbols(fine, scanning::Pass::kPlain);
-        scale = dpi / finer;
-      }
+  std::vector<std::vector<ScannedSymbol>> by_page(static_cast<std::size_t>(std::max(pages, 0)));
+  // Each thread renders with a document of its own (poppler's are not
+  // shared between threads) and takes the next page not yet taken: one
+  // page's images per thread at a time.
+  std::atomic<int> next{0};
+  std::mutex failed;
+  std::exception_ptr failure;
+  const auto work = [&](const scanning::PdfFile& own) {
+    try {
+      for (int index; (index = next++) < pages;)
+        by_page[static_cast<std::size_t>(index)] = scan_page(own, index, dpi, options);
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failed);
+      if (!failure) failure = std::current_exception();
+      next = pages;
     }
-    add_page(result, index + 1, std::move(found), scale, options);
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (int t = 1; t < std::min(options.threads, pages); ++t) {
+      helpers.emplace_back([&] {
+        scanning::PdfFile own;
+        std::string unused;
+        if (own.open(file, unused)) work(own);
+      });
+    }
+    work(pdf);
   }
+  if (failure) std::rethrow_exception(failure);
+  for (std::vector<ScannedSymbol>& symbols : by_page)
+    std::move(symbols.begin(), symbols.end(), std::back_inserter(result.symbols));
 }
 
 }  // namespace

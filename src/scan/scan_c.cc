@@ -31,7 +31,7 @@ void zarnex_scan_default_options(zarnex_scan_options* options) {
   options->max_pages = defaults.max_pages;
   options->dpi = defaults.dpi;
   options->retry = defaults.retry ? 1 : 0;
-  options->json = defaults.json ? 1 : 0;
+  options->json = defaults.form == zarnex::Form::kJson ? 1 : 0;
 }
 
 void zarnex_scan_free(zarnex_scan_result* result) {
@@ -58,7 +58,7 @@ int zarnex_scan(const char* data, std::size_t size, const zarnex_scan_options* o
     cxx.max_pages = options->max_pages;
     cxx.dpi = options->dpi;
     cxx.retry = options->retry != 0;
-    cxx.json = options->json != 0;
+    cxx.form = options->json != 0 ? zarnex::Form::kJson : zarnex::Form::kXml;
   }
   // No exception may leave a C function: running out of memory gives
   // a null result and ZARNEX_ERROR_NO_MEMORY.

@@ -104,6 +104,34 @@ TEST(ScanImage, SeveralSymbolsInReadingOrder) {
   }
 }
 
+TEST(ScanImage, EverySymbolOfAGrid) {
+  // The tool's own symbols side by side, each with its 4-module margin, or
+  // with gaps between them: the reader's search alone pairs up the finder
+  // patterns of a grid wrongly and misses some.
+  const Picture symbol = testing::symbol_picture(pay_code(), QrLevel::kM, 2);
+  const struct {
+    int side;
+    int gap;
+  } kCases[] = {{2, 0}, {3, 0}, {10, 0}, {3, 50}, {3, 200}, {1, 0}};
+  for (const auto& c : kCases) {
+    const int step = symbol.width + c.gap;
+    Picture page(step * c.side, step * c.side);
+    for (int row = 0; row < c.side; ++row)
+      for (int column = 0; column < c.side; ++column)
+        testing::paste(page, symbol, column * step, row * step);
+    const ScanResult result = scan(testing::png_file(page));
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.symbols.size(), static_cast<std::size_t>(c.side * c.side))
+        << c.side << " x " << c.side << ", gap " << c.gap;
+    // Each symbol once, in reading order.
+    for (std::size_t i = 0; i < result.symbols.size(); ++i) {
+      EXPECT_EQ(result.symbols[i].text, pay_code());
+      EXPECT_NEAR(result.symbols[i].x, static_cast<int>(i) % c.side * step + 8, 2) << i;
+      EXPECT_NEAR(result.symbols[i].y, static_cast<int>(i) / c.side * step + 8, 2) << i;
+    }
+  }
+}
+
 TEST(ScanPdf, PagesOfVectorAndPictureSymbols) {
   const auto pay = testing::symbol_modules(pay_code(), QrLevel::kM);
   // Page 1: a printed symbol of 0.5 mm modules 20 mm from the left, 30 mm
@@ -140,9 +168,73 @@ TEST(ScanPdf, PagesOfVectorAndPictureSymbols) {
   }
 }
 
+TEST(ScanPdf, SymbolsOnlyOnTheirPagesOfText) {
+  // Pages of small print, symbols on chosen pages: printed, placed as a
+  // picture, and two on one page; every other page gives nothing.
+  const auto pay = testing::symbol_modules(pay_code(), QrLevel::kM);
+  const struct {
+    int pages;
+    std::vector<int> with_symbol;
+  } kCases[] = {{20, {13}}, {6, {}}, {12, {1, 7, 12}}};
+  for (const auto& c : kCases) {
+    // The print fills the upper half of each page; the symbols lie below it.
+    std::vector<std::string> contents(static_cast<std::size_t>(c.pages), testing::pdf_text(30));
+    std::vector<Picture> images(contents.size());
+    std::vector<int> want;
+    for (int page : c.with_symbol) {
+      std::string& content = contents[static_cast<std::size_t>(page - 1)];
+      if (page % 2 == 1) {
+        content += testing::pdf_symbol(pay, 140, 200, 0.5);
+        want.push_back(page);
+      } else {
+        content += "q 110 0 0 110 420 100 cm /Im Do Q\n" + testing::pdf_symbol(pay, 20, 250, 0.6);
+        images[static_cast<std::size_t>(page - 1)] =
+            testing::symbol_picture(invoice_code(), QrLevel::kM, 1);
+        want.insert(want.end(), {page, page});
+      }
+    }
+    const ScanResult result = scan(testing::pdf_file(contents, images));
+    EXPECT_EQ(result.pages, c.pages);
+    std::vector<int> got;
+    for (const ScannedSymbol& symbol : result.symbols) {
+      got.push_back(symbol.page);
+      EXPECT_TRUE(symbol.document.ok()) << symbol.document.error;
+    }
+    EXPECT_EQ(got, want) << c.pages;
+    if (want.empty()) {
+      EXPECT_EQ(result.error, "ERROR_SCAN: No QR symbol found. ");
+    }
+  }
+}
+
+TEST(ScanPdf, AThousandPagesOnOneOrThreeThreads) {
+  // The most pages a file may have, every one looked at: a page at a time
+  // per thread, the same outcome on any number of threads.
+  std::vector<std::string> contents(1000);
+  // Small pages, the symbol on the last (moved down from where pdf_symbol
+  // puts it on an A4 page).
+  contents[999] = "q 1 0 0 1 0 -700 cm\n" +
+                  testing::pdf_symbol(testing::symbol_modules(pay_code(), QrLevel::kM), 20, 20, 0.5) +
+                  "Q\n";
+  const std::string pdf = testing::pdf_file(contents, {}, "0 0 200 200");
+  ScanOptions three_threads;
+  three_threads.threads = 3;
+  const ScanResult one = scan(pdf), three = scan(pdf, three_threads);
+  ASSERT_TRUE(one.ok()) << one.error;
+  EXPECT_EQ(one.pages, 1000);
+  ASSERT_EQ(one.symbols.size(), 1u);
+  EXPECT_EQ(one.symbols[0].page, 1000);
+  ASSERT_TRUE(three.ok()) << three.error;
+  EXPECT_EQ(three.pages, 1000);
+  ASSERT_EQ(three.symbols.size(), 1u);
+  EXPECT_EQ(three.symbols[0].page, 1000);
+  EXPECT_EQ(three.symbols[0].x, one.symbols[0].x);
+  EXPECT_EQ(three.symbols[0].y, one.symbols[0].y);
+}
+
 TEST(ScanDocuments, JsonOnRequest) {
   ScanOptions options;
-  options.json = true;
+  options.form = Form::kJson;
   const ScanResult result =
       scan(testing::png_file(testing::symbol_picture(invoice_code(), QrLevel::kM, 3)), options);
   ASSERT_TRUE(result.ok()) << result.error;
@@ -206,6 +298,17 @@ TEST(ScanErrors, EachFileErrorOnOneLine) {
        "ERROR_SCAN: Image of 65535 x 65535 pixels, more than the 100000000 that are read. "},
       {"too many pages", testing::pdf_of_pages(6), few_pages,
        "ERROR_SCAN: PDF file of 6 pages, more than the 5 that are read. "},
+      // Bounded before any page is rendered (poppler would read every
+      // pixel of the image, and keep a copy of every graphics state).
+      {"an image of 3.6 billion pixels", testing::pdf_image_claiming(60000, 60000), {},
+       "ERROR_SCAN: Page 1 holds an image of 60000 x 60000 pixels, more than the 100000000 "
+       "that are read. "},
+      {"a million nested graphics states", testing::pdf_file({"", [] {
+         std::string nested;
+         for (int i = 0; i < 1'000'000; ++i) nested += "q ";
+         return nested;
+       }()}),
+       {}, "ERROR_SCAN: Page 2 nests graphics states more than 1000 deep. "},
   };
   for (const auto& c : kCases) {
     const ScanResult result = scan(c.file, c.options);
@@ -213,6 +316,9 @@ TEST(ScanErrors, EachFileErrorOnOneLine) {
     EXPECT_EQ(result.error_name, "ERROR_SCAN") << c.name;
     EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << c.name << ": " << result.error;
     EXPECT_EQ(result.error.find('\n'), std::string::npos) << c.name;
+    // Its parts as Result gives them: the name, the first sentence, the rest.
+    EXPECT_EQ(result.error, result.error_name + ": " + result.message) << c.name;
+    EXPECT_EQ(result.error_name, "ERROR_SCAN") << c.name;
     EXPECT_TRUE(result.symbols.empty()) << c.name;
   }
 }

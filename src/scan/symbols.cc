@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+
+#include "scan/finder.h"
 
 namespace zarnex::scanning {
 namespace {
@@ -58,14 +61,104 @@ std::vector<FoundSymbol> read_symbols(const GrayImage& image, Pass pass) {
   return found;
 }
 
+namespace {
+
+// The most windows looked at for the symbols a whole-image pass missed.
+constexpr int kMostWindows = 2000;
+
+// Whether finder pattern @a pattern belongs to a symbol found already.
+bool explained(const FinderPattern& pattern, const std::vector<FoundSymbol>& found) {
+  const int slack = static_cast<int>(std::ceil(pattern.module * 2));
+  return std::any_of(found.begin(), found.end(), [&](const FoundSymbol& symbol) {
+    return pattern.x >= symbol.left - slack && pattern.x <= symbol.right + slack &&
+           pattern.y >= symbol.top - slack && pattern.y <= symbol.bottom + slack;
+  });
+}
+
+// Whether @a symbol is one of @a found (the same text, its centre within
+// the other's box).
+bool known(const FoundSymbol& symbol, const std::vector<FoundSymbol>& found) {
+  const int x = (symbol.left + symbol.right) / 2, y = (symbol.top + symbol.bottom) / 2;
+  return std::any_of(found.begin(), found.end(), [&](const FoundSymbol& other) {
+    return other.text == symbol.text && x >= other.left && x <= other.right && y >= other.top &&
+           y <= other.bottom;
+  });
+}
+
+// The part of @a image from (left, top), @a width x @a height (within it),
+// the symbols of @a found blanked out: a window shows the reader one
+// symbol and little of its neighbours.
+GrayImage window(const GrayImage& image, int left, int top, int width, int height,
+                 const std::vector<FoundSymbol>& found, std::uint8_t ground) {
+  GrayImage out;
+  out.reset(width, height);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* from = image.pixels.data() +
+                               static_cast<std::size_t>(top + y) * static_cast<std::size_t>(image.width) +
+                               static_cast<std::size_t>(left);
+    std::copy(from, from + width, out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+  }
+  for (const FoundSymbol& symbol : found) {
+    const int x0 = std::max(symbol.left - left, 0), x1 = std::min(symbol.right - left, width - 1);
+    const int y0 = std::max(symbol.top - top, 0), y1 = std::min(symbol.bottom - top, height - 1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = ground;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<FoundSymbol> read_all_symbols(const GrayImage& image, Pass pass) {
+  std::vector<FoundSymbol> found = read_symbols(image, pass);
+  if (found.empty()) return found;
+  // Several symbols in one image can pair up the reader's finder patterns
+  // wrongly (those of a grid line up in every direction), and it gives up
+  // on some. Each finder pattern that no found symbol explains is looked at
+  // again in a window around it, of a little more than twice the largest
+  // symbol's side, with the symbols found so far blanked out; until a round
+  // finds nothing new.
+  const std::vector<FinderPattern> patterns = find_finder_patterns(image);
+  const std::uint8_t ground = pass == Pass::kInverted ? 0 : 255;
+  int windows = 0;
+  for (bool more = true; more && windows < kMostWindows;) {
+    more = false;
+    int side = 0;
+    for (const FoundSymbol& symbol : found)
+      side = std::max({side, symbol.right - symbol.left, symbol.bottom - symbol.top});
+    const int reach = side + side / 4;
+    for (const FinderPattern& pattern : patterns) {
+      if (windows >= kMostWindows) break;
+      if (explained(pattern, found)) continue;
+      const int left = std::clamp(pattern.x - reach, 0, image.width - 1);
+      const int top = std::clamp(pattern.y - reach, 0, image.height - 1);
+      const int right = std::min(pattern.x + reach, image.width);
+      const int bottom = std::min(pattern.y + reach, image.height);
+      ++windows;
+      for (FoundSymbol symbol :
+           read_symbols(window(image, left, top, right - left, bottom - top, found, ground), pass)) {
+        symbol.left += left;
+        symbol.right += left;
+        symbol.top += top;
+        symbol.bottom += top;
+        if (known(symbol, found)) continue;
+        found.push_back(std::move(symbol));
+        more = true;
+      }
+    }
+  }
+  return found;
+}
+
 std::vector<FoundSymbol> find_symbols(const GrayImage& image, bool retry, bool upscale,
                                       std::uint64_t max_upscaled) {
-  std::vector<FoundSymbol> found = read_symbols(image, Pass::kPlain);
+  std::vector<FoundSymbol> found = read_all_symbols(image, Pass::kPlain);
   if (!retry) return found;
   for (Pass pass : {Pass::kInverted, Pass::kUpscaled, Pass::kGlobalThreshold}) {
     if (!found.empty()) break;
     if (pass == Pass::kUpscaled && (!upscale || image.size() > max_upscaled / 4)) continue;
-    found = read_symbols(image, pass);
+    found = read_all_symbols(image, pass);
   }
   return found;
 }

@@ -1,6 +1,7 @@
 #ifndef ZARNEX_SCAN_SYMBOLS_H_
 #define ZARNEX_SCAN_SYMBOLS_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ enum class Pass { kPlain, kInverted, kUpscaled, kGlobalThreshold };
 /// Reads the QR symbols of @a image in one pass. Boxes are given in pixels
 /// of @a image whatever the pass looked at.
 std::vector<FoundSymbol> read_symbols(const GrayImage& image, Pass pass);
+
+/// Reads every QR symbol of @a image in one pass: the reader's own search
+/// of the whole image, then windows around the finder patterns that no
+/// symbol found explains, until no new symbol turns up.
+std::vector<FoundSymbol> read_all_symbols(const GrayImage& image, Pass pass);
 
 /// The passes in order until one finds a symbol; with @a retry false only
 /// the plain pass. Upscaling is skipped when @a upscale is false (a PDF

@@ -306,10 +306,9 @@ Response scan_problem(const ScanResult& scanned) {
   Result failed;
   failed.status = scanned.status;
   failed.error = scanned.error;
-  failed.error_name = error_name(scanned.status);
-  const std::size_t colon = failed.error.find(": ");
-  failed.message = colon == std::string::npos ? failed.error : failed.error.substr(colon + 2);
-  failed.subject = failed.message;
+  failed.error_name = scanned.error_name;
+  failed.subject = scanned.subject;
+  failed.message = scanned.message;
   return library_problem(failed, false);
 }
 
@@ -330,7 +329,7 @@ Response scan_file(std::string_view file, const ScanOptions& scan_options) {
     if (document.ok()) {
       body.append(",\"document\":");
       // A document decoded into JSON is valid JSON as it is.
-      if (scan_options.json) body.append(document.output);
+      if (scan_options.form == Form::kJson) body.append(document.output);
       else append_json_string(body, document.output);
     } else {
       body.append(",\"status\":").append(std::to_string(document.status));
@@ -371,9 +370,11 @@ Response scan_answer(Job& job) {
       }
       ScanResult failed;
       failed.status = static_cast<int>(Error::kScan);
-      failed.error = std::string(error_name(failed.status)) +
-                     ": Scanning the file was stopped: it " +
-                     (job.end() == JobEnd::kOverrun ? job.reason() : "broke its worker") + ". ";
+      failed.error_name = error_name(failed.status);
+      failed.subject = std::string("Scanning the file was stopped: it ") +
+                       (job.end() == JobEnd::kOverrun ? job.reason() : "broke its worker") + ".";
+      failed.message = failed.subject + " ";
+      failed.error = failed.error_name + ": " + failed.message;
       return scan_problem(failed);
     }
     case JobEnd::kCancelled:
@@ -399,7 +400,7 @@ std::string scan_job(std::string_view input) {
   ScanOptions scan_options;
   std::uint64_t max_file_size = 0;
   if (input.size() < sizeof max_file_size + 1) return std::string();
-  scan_options.json = input.back() == '\1';
+  scan_options.form = input.back() == '\1' ? Form::kJson : Form::kXml;
   input.remove_suffix(1);
   std::memcpy(&max_file_size, input.data() + input.size() - sizeof max_file_size,
               sizeof max_file_size);

@@ -372,8 +372,85 @@ def decode_many(codes: Iterable[Union[str, bytes]], *, to: OutputForm = "dict",
     return results
 
 
+class ScannedSymbol(NamedTuple):
+    """A QR symbol found by scan(): its page (from 1; 1 for an image), the
+    top-left corner of its box in pixels (of the image, or of the page at
+    the scan's dpi), the text it holds, whether that is a Zarnex code, and
+    its document (as decode() gives it with the scan's to) or the exception
+    object of why there is none (a code that does not decode, a symbol
+    that holds no code: ScanError)."""
+    page: int
+    x: int
+    y: int
+    text: str
+    is_code: bool
+    document: Any
+    error: Optional[Error]
+
+
+class ScanResult(NamedTuple):
+    """What scan() found in a file: the pages looked at (1 for an image) and
+    the symbols, by page, then rows top to bottom, left to right."""
+    pages: int
+    symbols: List[ScannedSymbol]
+
+
+def _scan_value(value: Any, to: OutputForm) -> Union[ScanResult, Error]:
+    if isinstance(value, Error):
+        return value
+    pages, symbols = value
+    loads = json.JSONDecoder(parse_float=Decimal).decode if to == "dict" else None
+    return ScanResult(pages, [ScannedSymbol(page, x, y, text, is_code,
+                                            loads(doc) if loads and doc is not None else doc,
+                                            error)
+                              for page, x, y, text, is_code, doc, error in symbols])
+
+
+def _dpi(dpi: int) -> int:
+    if isinstance(dpi, bool) or not isinstance(dpi, int):
+        raise TypeError(f"dpi must be an int, not {type(dpi).__name__}")
+    if not 72 <= dpi <= 1200:
+        raise ValueError("dpi must be from 72 to 1200")
+    return dpi
+
+
+def scan(data: Union[bytes, bytearray, memoryview], *, to: OutputForm = "dict", dpi: int = 300,
+         retry: bool = True, threads: int = 1) -> ScanResult:
+    """Reads the QR symbols of a PNG or JPEG image or a PDF file (its bytes,
+    told by their content) and decodes those that hold Zarnex codes.
+
+    to: the documents' form, as for decode(); dpi: the resolution PDF pages
+    are read at (positions are given in its pixels); retry: look again
+    (inverted, enlarged, another threshold) where a symbol was seen but not
+    read; threads: the threads that read the pages of a PDF file (0: one
+    per processor). Raises ScanError for a file that cannot be read or holds
+    no symbol, TypeError for data that is not bytes.
+    """
+    value = _scan_value(_zarnex.scan(data, _output(to), _dpi(dpi), bool(retry),
+                                     _threads(threads)), to)
+    if isinstance(value, Error):
+        raise value
+    return value
+
+
+def scan_many(files: Iterable[Union[bytes, bytearray, memoryview]], *, to: OutputForm = "dict",
+              dpi: int = 300, retry: bool = True,
+              threads: int = 0) -> List[Union[ScanResult, Error]]:
+    """Scans many files on threads of the library, in one call, each file on
+    one thread (one page's images per thread at a time).
+
+    Gives one item per file, in input order: its ScanResult, or the
+    exception object scan() would raise for it. threads: 0 (default) for
+    one per processor.
+    """
+    results = _zarnex.scan_many(_items(files, "files"), _output(to), _dpi(dpi), bool(retry),
+                                _threads(threads))
+    return [_scan_value(r, to) for r in results]
+
+
 __all__ = ["encode", "decode", "check", "decode_header", "qr_svg", "qr_png", "encode_many",
-           "decode_many", "to_json", "Finding", "Header", "Error", "ERRORS", "__version__"]
+           "decode_many", "scan", "scan_many", "ScanResult", "ScannedSymbol", "to_json",
+           "Finding", "Header", "Error", "ERRORS", "__version__"]
 __all__ += [cls.__name__ for cls in _errors.BY_NAME.values()]
 
 

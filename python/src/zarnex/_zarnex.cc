@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "zarnex/lines.hpp"
+#include "zarnex/scan.hpp"
 #include "zarnex/text_buffer.hpp"
 #include "zarnex/zarnex.hpp"
 
@@ -531,6 +532,94 @@ py::list bulk_lines(const py::bytes& data) {
   return inputs;
 }
 
+// A scan as the package reads it: on failure the error object, otherwise
+// (pages, [(page, x, y, text, is_code, document or None, error or None)]).
+py::object scan_value(const zarnex::ScanResult& result) {
+  if (!result.ok()) {
+    return error_object(result.status, result.error, result.error_name, result.subject,
+                        result.message, false, {});
+  }
+  py::list symbols;
+  for (const zarnex::ScannedSymbol& symbol : result.symbols) {
+    const zarnex::Result& document = symbol.document;
+    symbols.append(py::make_tuple(symbol.page, symbol.x, symbol.y, text(symbol.text),
+                                  symbol.is_code,
+                                  document.ok() ? text(document.output) : py::none(),
+                                  document.ok() ? py::none() : error_object(document)));
+  }
+  return py::make_tuple(result.pages, symbols);
+}
+
+zarnex::ScanOptions scan_options(int form, int dpi, bool retry, int threads) {
+  zarnex::ScanOptions options;
+  options.form = static_cast<zarnex::Form>(form);
+  options.dpi = dpi;
+  options.retry = retry;
+  options.threads = threads;
+  return options;
+}
+
+// The bytes of a file to scan: a bytes-like object, borrowed.
+std::string_view file_bytes(const py::buffer_info& buffer) {
+  return {static_cast<const char*>(buffer.ptr), static_cast<std::size_t>(buffer.size)};
+}
+
+py::buffer_info file_buffer(py::handle data) {
+  if (!PyObject_CheckBuffer(data.ptr())) {
+    throw py::type_error(std::string("data must be bytes, not ") + Py_TYPE(data.ptr())->tp_name);
+  }
+  py::buffer_info buffer = py::reinterpret_borrow<py::buffer>(data).request();
+  if (buffer.itemsize != 1 || buffer.ndim > 1)
+    throw py::type_error("data must be bytes (a buffer of bytes)");
+  return buffer;
+}
+
+py::object scan(py::handle data, int form, int dpi, bool retry, int threads) {
+  const py::buffer_info buffer = file_buffer(data);
+  const zarnex::ScanOptions options = scan_options(form, dpi, retry, thread_count(threads));
+  zarnex::ScanResult result;
+  {
+    py::gil_scoped_release unlocked;
+    result = zarnex::scan(file_bytes(buffer), options);
+  }
+  return scan_value(result);
+}
+
+// Scans many files on threads of the library, each file on one thread: one
+// page's images per thread at a time.
+py::list scan_many(py::iterable files, int form, int dpi, bool retry, int threads) {
+  std::vector<py::buffer_info> buffers;
+  for (py::handle file : files) buffers.push_back(file_buffer(file));
+  const zarnex::ScanOptions options = scan_options(form, dpi, retry, 1);
+  std::vector<zarnex::ScanResult> results(buffers.size());
+  {
+    py::gil_scoped_release unlocked;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      for (std::size_t i; (i = next++) < buffers.size();) {
+        try {
+          results[i] = zarnex::scan(file_bytes(buffers[i]), options);
+        } catch (const std::bad_alloc&) {
+          zarnex::ScanResult& failed = results[i];
+          failed.status = static_cast<int>(zarnex::Error::kScan);
+          failed.error_name = zarnex::error_name(failed.status);
+          failed.subject = "Out of memory while scanning.";
+          failed.message = failed.subject + " ";
+          failed.error = failed.error_name + ": " + failed.message;
+        }
+      }
+    };
+    std::vector<std::thread> helpers;
+    const int count = std::min<int>(thread_count(threads), static_cast<int>(buffers.size()));
+    for (int t = 1; t < count; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+  }
+  py::list values;
+  for (const zarnex::ScanResult& result : results) values.append(scan_value(result));
+  return values;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_zarnex, m) {
@@ -560,4 +649,8 @@ PYBIND11_MODULE(_zarnex, m) {
   m.def("bulk_lines", &bulk_lines, py::arg("data"));
   m.def("decode_many", &decode_many, py::arg("codes"), py::arg("form"),
         py::arg("threads"));
+  m.def("scan", &scan, py::arg("data"), py::arg("form"), py::arg("dpi"), py::arg("retry"),
+        py::arg("threads"));
+  m.def("scan_many", &scan_many, py::arg("files"), py::arg("form"), py::arg("dpi"),
+        py::arg("retry"), py::arg("threads"));
 }

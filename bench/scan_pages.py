@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Scanning invoices as an accounts-payable import gets them: PDF pages of
+text, most without a symbol. Prints the processor time (user + system, of
+the process and its children) and peak memory of zarnex --scan beside
+pdftoppm -r 300 followed by zbarimg on the same file, and of bulk runs.
+
+    bench/scan_pages.py ZARNEX [--before=ZARNEX] [--files=20,200] [--threads=2]
+
+--before names another build's tool to measure beside it (the same rows).
+Processor time, not wall time: the machine may be busy with other work.
+"""
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+
+import cairo
+
+A4 = (595, 842)
+
+
+def text_pdf(path, pages, symbol_pages, symbol_png):
+    surface = cairo.PDFSurface(path, *A4)
+    context = cairo.Context(surface)
+    symbol = cairo.ImageSurface.create_from_png(symbol_png) if symbol_png else None
+    for page in range(1, pages + 1):
+        if page > 0 and not (pages == 1 and symbol_pages == "blank"):
+            context.set_source_rgb(0, 0, 0)
+            context.select_font_face("Liberation Sans")
+            context.set_font_size(10)
+            for line in range(60):
+                context.move_to(50, 60 + 12 * line)
+                context.show_text(f"Line {line} of page {page}: item, quantity 3, unit price "
+                                  "12.50 EUR, total 37.50 EUR")
+        if symbol and page in symbol_pages:
+            context.save()
+            context.translate(400, 650)
+            context.scale(120 / symbol.get_width(), 120 / symbol.get_width())
+            context.set_source_surface(symbol, 0, 0)
+            context.get_source().set_filter(cairo.FILTER_NEAREST)
+            context.paint()
+            context.restore()
+        context.show_page()
+    surface.finish()
+
+
+def measure(args, stdin=None):
+    """Processor seconds and peak resident MB of one process (and children)."""
+    with open(stdin or os.devnull, "rb") as data:
+        process = subprocess.Popen(args, stdin=data, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        _, _, usage = os.wait4(process.pid, 0)
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+
+
+def zbar_cpu(pdf, work):
+    """pdftoppm at 300 dpi (gray), then zbarimg on every page picture."""
+    for name in os.listdir(work):
+        os.remove(os.path.join(work, name))
+    cpu, _ = measure(["pdftoppm", "-r", "300", "-gray", "-png", pdf, os.path.join(work, "p")])
+    pictures = sorted(os.path.join(work, n) for n in os.listdir(work))
+    more, _ = measure(["zbarimg", "-q", "--raw", "-Sdisable", "-Sqrcode.enable"] + pictures)
+    return cpu + more
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    tools = {"zarnex": sys.argv[1]}
+    counts, threads = [20, 200], 2
+    for arg in sys.argv[2:]:
+        if arg.startswith("--before="):
+            tools["before"] = arg.split("=", 1)[1]
+        elif arg.startswith("--files="):
+            counts = [int(n) for n in arg.split("=", 1)[1].split(",")]
+        elif arg.startswith("--threads="):
+            threads = int(arg.split("=", 1)[1])
+    with tempfile.TemporaryDirectory() as folder:
+        symbol = os.path.join(folder, "symbol.png")
+        subprocess.run([tools["zarnex"], "--encode", "--qr=" + symbol],
+                       stdin=open(os.path.join(os.path.dirname(__file__), "..", "examples",
+                                               "invoice.xml"), "rb"),
+                       stdout=subprocess.DEVNULL, check=True)
+        files = {
+            "text page, no symbol": (1, set()),
+            "blank page": (1, "blank"),
+            "20 text pages, symbol on 13": (20, {13}),
+        }
+        work = os.path.join(folder, "pages")
+        os.mkdir(work)
+        print("%-30s %10s %10s %12s %8s" % ("file", "tool", "cpu s", "zbar cpu s", "ratio"))
+        for name, (pages, marked) in files.items():
+            pdf = os.path.join(folder, name.replace(" ", "_").replace(",", "") + ".pdf")
+            text_pdf(pdf, pages, marked, symbol if marked != "blank" else None)
+            zbar = zbar_cpu(pdf, work)
+            for tool, path in tools.items():
+                cpu, _ = measure([path, "--scan=" + pdf])
+                print("%-30s %10s %10.3f %12.3f %7.1fx" % (name, tool, cpu, zbar, zbar / cpu))
+
+        # Bulk: many 20-page invoices, one path a line, on 1 and N threads.
+        one = os.path.join(folder, "20_text_pages_symbol_on_13.pdf")
+        print()
+        print("%-30s %10s %10s %10s %10s" % ("bulk --scan --lines", "threads", "cpu s",
+                                             "wall s", "peak MB"))
+        for count in counts:
+            listing = os.path.join(folder, "list%d.txt" % count)
+            with open(listing, "w") as f:
+                for i in range(count):
+                    copy = os.path.join(folder, "copy%d.pdf" % i)
+                    if not os.path.exists(copy):
+                        os.link(one, copy)
+                    f.write(copy + "\n")
+            for n in (1, threads):
+                start = os.times().elapsed
+                cpu, peak = measure([tools["zarnex"], "--scan", "--lines",
+                                     "--threads=%d" % n], listing)
+                wall = os.times().elapsed - start
+                print("%-30s %10d %10.2f %10.2f %10.1f" % ("%d files" % count, n, cpu, wall, peak))
+
+
+if __name__ == "__main__":
+    main()
