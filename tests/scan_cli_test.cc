@@ -182,17 +182,18 @@ TEST(ScanTool, BulkOnThreadsInInputOrderWithItsReport) {
   const std::string invoice_id = decode(codes().invoice).invoice_id;
   ASSERT_FALSE(invoice_id.empty());
   EXPECT_NE(written.find("{\"line\":1,\"path\":\"" + path +
-                         "\",\"status\":0,\"page\":18,\"x\":"),
+                         "\",\"status\":0,\"invoice_id\":\"" + invoice_id +
+                         "\",\"page\":18,\"x\":"),
             std::string::npos) << written;
-  EXPECT_NE(written.find(",\"code\":\"" + codes().invoice + "\",\"invoice_id\":\"" + invoice_id +
-                         "\"}\n"),
-            std::string::npos) << written;
+  EXPECT_NE(written.find(",\"code\":\"" + codes().invoice + "\"}\n"), std::string::npos)
+      << written;
   EXPECT_NE(written.find("{\"line\":3,\"path\":\"" + (folder.path() / "missing.png").string() +
                          "\",\"status\":12,\"error\":\"ERROR_STREAM\",\"message\":\"Cannot read "
                          "the file: No such file or directory. \"}\n"),
             std::string::npos) << written;
-  EXPECT_NE(written.find(",\"status\":14,\"page\":1,\"x\":16,\"y\":16,\"code\":\"HELLO\","
-                         "\"error\":\"ERROR_SCAN\",\"message\":\"The symbol holds no Zarnex code. \"}"),
+  EXPECT_NE(written.find(",\"status\":14,\"error\":\"ERROR_SCAN\",\"message\":\"The symbol "
+                         "holds no Zarnex code. \",\"page\":1,\"x\":16,\"y\":16,"
+                         "\"code\":\"HELLO\"}"),
             std::string::npos) << written;
   EXPECT_NE(written.find("\"status\":14,\"error\":\"ERROR_SCAN\",\"message\":\"No QR symbol "
                          "found. \"}\n"),

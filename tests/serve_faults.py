@@ -697,21 +697,23 @@ def sighup_during_bulk():
 
 
 def slow_pdf():
-    """A PDF of one page whose image is 60000 pixels square: a scan of it
-    takes many seconds."""
+    """A PDF of a thousand pages, each drawing one 9000 pixels square image
+    within the scanner's bounds: a scan of it takes minutes."""
     import io
     import zlib
     import pikepdf
     pdf = pikepdf.new()
-    image = pikepdf.Stream(pdf, zlib.compress(b"\0" * 1000))
+    image = pikepdf.Stream(pdf, zlib.compress(b"\0" * (9000 * 9000 // 8)))
     image.Type, image.Subtype = pikepdf.Name.XObject, pikepdf.Name.Image
-    image.Width, image.Height, image.BitsPerComponent = 60000, 60000, 1
+    image.Width, image.Height, image.BitsPerComponent = 9000, 9000, 1
     image.ColorSpace, image.Filter = pikepdf.Name.DeviceGray, pikepdf.Name.FlateDecode
-    page = pikepdf.Dictionary(
-        Type=pikepdf.Name.Page, MediaBox=[0, 0, 600, 800],
-        Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im0=image)),
-        Contents=pikepdf.Stream(pdf, b"q 600 0 0 800 0 0 cm /Im0 Do Q"))
-    pdf.pages.append(pikepdf.Page(page))
+    contents = pikepdf.Stream(pdf, b"q 600 0 0 800 0 0 cm /Im0 Do Q")
+    for _ in range(1000):
+        page = pikepdf.Dictionary(
+            Type=pikepdf.Name.Page, MediaBox=[0, 0, 600, 800],
+            Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im0=image)),
+            Contents=contents)
+        pdf.pages.append(pikepdf.Page(page))
     out = io.BytesIO()
     pdf.save(out)
     return out.getvalue()

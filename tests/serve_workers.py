@@ -56,12 +56,31 @@ def one_page(content, resources=b"<< >>", *more):
                      flate_stream(b"", content), *more])
 
 
-# A 60000 x 60000 image drawn over the page (poppler scales it for tens of
-# seconds), and a million nested q operators (gigabytes of saved states).
+# A 60000 x 60000 image drawn over the page (poppler would scale it for
+# tens of seconds), and a million nested q operators (gigabytes of saved
+# states): the scanning library refuses both before rendering; the worker's
+# limits are the wall behind it.
 HUGE_IMAGE = one_page(b"q 612 0 0 792 0 0 cm /Im0 Do Q", b"<< /XObject << /Im0 5 0 R >> >>",
                       flate_stream(b"/Type /XObject /Subtype /Image /Width 60000 /Height 60000 "
                                    b"/ColorSpace /DeviceGray /BitsPerComponent 8", b"\0" * 1000))
 NESTED_Q = one_page(b"q " * 1000000)
+
+
+# No bomb but a long scan (minutes): a thousand pages, each drawing one
+# 9000 x 9000 image within the bounds; it keeps a worker busy.
+def long_scan(pages=1000):
+    kids = b" ".join(b"%d 0 R" % (5 + i) for i in range(pages))
+    page = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+            b"/Resources << /XObject << /Im0 4 0 R >> >> /Contents 3 0 R >>")
+    return pdf_file([b"<< /Type /Catalog /Pages 2 0 R >>",
+                     b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, pages),
+                     flate_stream(b"", b"q 612 0 0 792 0 0 cm /Im0 Do Q"),
+                     flate_stream(b"/Type /XObject /Subtype /Image /Width 9000 /Height 9000 "
+                                  b"/ColorSpace /DeviceGray /BitsPerComponent 1",
+                                  b"\0" * (9000 * 9000 // 8))] + [page] * pages)
+
+
+LONG_SCAN = long_scan()
 
 
 class Server:
@@ -196,7 +215,7 @@ def bombs(server, start_kib):
 
 def health_while_scanning(server):
     # One HTTP thread, and a scan running: the thread is not the scan's.
-    scan, results = in_background(server.ask, b"/v1/scan", HUGE_IMAGE)
+    scan, results = in_background(server.ask, b"/v1/scan", LONG_SCAN)
     time.sleep(0.5)
     slowest = 0
     for _ in range(5):
@@ -221,11 +240,11 @@ def full_pool_and_gone_clients(server):
     # One worker, one place in the queue: the third scan is refused; the
     # first two clients then go, and their worker is killed at once.
     worker = server.wait_workers(1)[0]
-    running = server.send(b"/v1/scan", HUGE_IMAGE)
+    running = server.send(b"/v1/scan", LONG_SCAN)
     time.sleep(0.5)
-    waiting = server.send(b"/v1/scan", HUGE_IMAGE)
+    waiting = server.send(b"/v1/scan", LONG_SCAN)
     time.sleep(0.5)
-    status, head, _, _ = server.ask(b"/v1/scan", HUGE_IMAGE)
+    status, head, _, _ = server.ask(b"/v1/scan", LONG_SCAN)
     expect(status == 429 and "Retry-After: 1" in head, "a full pool answered %d" % status)
     waiting.close()
     running.close()
@@ -239,7 +258,7 @@ def full_pool_and_gone_clients(server):
 
 def stop_during_scan():
     server = Server("--scan_timeout=120", "--scan_cpu=120")
-    running = server.send(b"/v1/scan", HUGE_IMAGE)
+    running = server.send(b"/v1/scan", LONG_SCAN)
     worker = server.wait_workers(1)[0]
     time.sleep(1)
     start = time.monotonic()

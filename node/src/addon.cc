@@ -354,7 +354,7 @@ class ScanWorker : public Napi::AsyncWorker {
       : Napi::AsyncWorker(env, "zarnex.scan"),
         deferred_(Napi::Promise::Deferred::New(env)),
         file_(std::move(file)) {
-    options_.json = json;
+    options_.form = json ? zarnex::Form::kJson : zarnex::Form::kXml;
   }
 
   Napi::Promise promise() const { return deferred_.Promise(); }
@@ -369,15 +369,8 @@ class ScanWorker : public Napi::AsyncWorker {
   void OnOK() override {
     Napi::Env env = Env();
     if (!result_.ok()) {
-      zarnex::Result failure;
-      failure.status = result_.status;
-      failure.error = result_.error;
-      failure.error_name = result_.error_name;
-      const std::string_view prefix = result_.error_name + ": ";
-      failure.message = result_.error.substr(
-          result_.error.starts_with(prefix) ? prefix.size() : 0);
-      failure.subject = failure.message;
-      deferred_.Reject(make_error(env, failure));
+      deferred_.Reject(make_error(env, result_.status, result_.error_name, result_.subject,
+                                  result_.message, result_.error));
       return;
     }
     Napi::Object out = Napi::Object::New(env);
