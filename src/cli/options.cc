@@ -454,12 +454,15 @@ std::string help_text() {
        "\tWith --lines (--encode, --decode, --sequence): converts the lines on N\n"
        "\tthreads, 0 for one per processor. The output, the error lines, the\n"
        "\tQR files and the report are the same as with one thread, in input\n"
-       "\torder. Default: 1.\n";
+       "\torder. Default: 1. With --scan: the files of --lines, or the pages of\n"
+       "\tone PDF file, on N threads.\n";
   t += "\n--report=PATH\n"
        "\tWith --lines: writes PATH with one JSON object per line that was not\n"
        "\tblank (line number, status 0 or the error code, and the error name and\n"
        "\tmessage of a failed line, the InvoiceID of a document that has one),\n"
-       "\tthen one summary object (lines read, succeeded, failed, skipped).\n";
+       "\tthen one summary object (lines read, succeeded, failed, skipped).\n"
+       "\tWith --scan: one object per symbol found (with its page, position and\n"
+       "\ttext) and one per file without one.\n";
   t += "\n--fail_on_error\n"
        "\tWith --lines: exit status of the first line that failed instead of 0\n"
        "\t(the results of every line are written all the same).\n";

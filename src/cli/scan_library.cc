@@ -47,13 +47,13 @@ Loaded load() {
   if (handle == nullptr) return loaded;
   // POSIX guarantees that a symbol's address converts to a function pointer
   // of its type.
-  loaded.calls.default_options = reinterpret_cast<decltype(loaded.calls.default_options)>(
-      ::dlsym(handle, "zarnex_scan_default_options"));
+  loaded.calls.settings_init = reinterpret_cast<decltype(loaded.calls.settings_init)>(
+      ::dlsym(handle, "zarnex_scan_settings_init"));
   loaded.calls.scan =
-      reinterpret_cast<decltype(loaded.calls.scan)>(::dlsym(handle, "zarnex_scan"));
+      reinterpret_cast<decltype(loaded.calls.scan)>(::dlsym(handle, "zarnex_scan_with"));
   loaded.calls.free =
       reinterpret_cast<decltype(loaded.calls.free)>(::dlsym(handle, "zarnex_scan_free"));
-  if (loaded.calls.default_options == nullptr || loaded.calls.scan == nullptr ||
+  if (loaded.calls.settings_init == nullptr || loaded.calls.scan == nullptr ||
       loaded.calls.free == nullptr) {
     loaded.error = std::string(ZARNEX_SCAN_SONAME) + " lacks the scanning calls";
     loaded.calls = ScanCalls();

@@ -12,8 +12,8 @@ namespace zarnex::cli {
 /// reader and a PDF renderer with their own libraries, which would slow the
 /// start of every other run.
 struct ScanCalls {
-  void (*default_options)(zarnex_scan_options*) = nullptr;
-  int (*scan)(const char*, size_t, const zarnex_scan_options*, zarnex_scan_result**) = nullptr;
+  void (*settings_init)(zarnex_scan_settings*) = nullptr;
+  int (*scan)(const char*, size_t, const zarnex_scan_settings*, zarnex_scan_result**) = nullptr;
   void (*free)(zarnex_scan_result*) = nullptr;
 };
 

@@ -126,7 +126,7 @@ using ScanResultPtr = std::unique_ptr<zarnex_scan_result, ResultFree>;
 // The run's settings and the calls it scans with.
 struct Scanner {
   const ScanCalls* calls = nullptr;
-  zarnex_scan_options settings{};
+  zarnex_scan_settings settings{};
   bool format_stderr = false;
 };
 
@@ -421,12 +421,16 @@ int run_scan(const Options& options, const Streams& streams, const ScanRun& run)
                                 " " + why + ". "));
     return kScan;
   }
-  scanner.calls->default_options(&scanner.settings);
+  scanner.calls->settings_init(&scanner.settings);
   scanner.settings.max_file_size = kMaxInput;
-  scanner.settings.json = options.json ? 1 : 0;
+  scanner.settings.form = options.json ? ZARNEX_FORM_JSON : ZARNEX_FORM_XML;
   scanner.format_stderr = options.format_stderr;
-  if (!options.bulk) return scan_one(scanner, options, streams, run);
   const int threads = options.threads == 0 ? processors() : options.threads;
+  if (!options.bulk) {
+    // One file: its pages spread over the threads.
+    scanner.settings.threads = threads;
+    return scan_one(scanner, options, streams, run);
+  }
   return threads > 1 ? scan_lines_threaded(scanner, options, streams, run, threads)
                      : scan_lines(scanner, options, streams, run);
 }

@@ -369,5 +369,75 @@ TEST(ScanCApi, ResultsAndRelease) {
   zarnex_scan_free(nullptr);
 }
 
+// The size-versioned settings: the defaults of ScanOptions, a caller's
+// size from the first version up (a larger one too), the form's choice, and
+// a refusal that carries its name, subject and message as a file error does.
+TEST(ScanCApi, SettingsVersionedBySize) {
+  const std::string png = testing::png_file(testing::symbol_picture(pay_code(), QrLevel::kM, 4));
+  zarnex_scan_settings settings;
+  zarnex_scan_settings_init(&settings);
+  EXPECT_EQ(settings.size, sizeof settings);
+  EXPECT_EQ(settings.dpi, ScanOptions().dpi);
+  EXPECT_EQ(settings.threads, 1);
+
+  struct Case {
+    std::size_t size;
+    int form;
+    int status;
+    std::string document;  // the first symbol's, on success
+    std::string subject;   // the refusal's, on failure
+  };
+  const std::string refused_size =
+      "Scan settings size is smaller than that of the first zarnex_scan_settings (" +
+      std::to_string(sizeof(zarnex_scan_settings)) + " bytes).";
+  const Case cases[] = {
+      {sizeof settings, ZARNEX_FORM_XML, 0, decode(pay_code()).output, ""},
+      {sizeof settings, ZARNEX_FORM_JSON, 0,
+       decode(pay_code(), Options{.form = Form::kJson}).output, ""},
+      {sizeof settings + 64, ZARNEX_FORM_XML, 0, decode(pay_code()).output, ""},
+      {sizeof settings - 1, ZARNEX_FORM_XML, ZARNEX_ERROR_ILLEGAL_ARGUMENT, "", refused_size},
+      {0, ZARNEX_FORM_XML, ZARNEX_ERROR_ILLEGAL_ARGUMENT, "", refused_size},
+      {sizeof settings, ZARNEX_FORM_SEQUENCE, ZARNEX_ERROR_ILLEGAL_ARGUMENT, "",
+       "Scan settings form is neither ZARNEX_FORM_XML nor ZARNEX_FORM_JSON."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    // A larger struct of a later version: its unknown tail is not read.
+    struct {
+      zarnex_scan_settings known;
+      char later[64];
+    } caller{};
+    caller.known = settings;
+    caller.known.size = c.size;
+    caller.known.form = c.form;
+    zarnex_scan_result* result = nullptr;
+    ASSERT_EQ(zarnex_scan_with(png.data(), png.size(), &caller.known, &result), c.status);
+    ASSERT_NE(result, nullptr);
+    if (c.status == 0) {
+      ASSERT_EQ(result->count, 1u);
+      EXPECT_EQ(std::string(result->symbols[0].document), c.document);
+      EXPECT_EQ(result->error_name, nullptr);
+    } else {
+      EXPECT_EQ(result->count, 0u);
+      EXPECT_STREQ(result->error_name, "ERROR_ILLEGAL_ARGUMENT");
+      EXPECT_EQ(std::string(result->subject), c.subject);
+      EXPECT_EQ(std::string(result->message), c.subject + " ");
+      EXPECT_EQ(std::string(result->error), "ERROR_ILLEGAL_ARGUMENT: " + c.subject + " ");
+    }
+    zarnex_scan_free(result);
+  }
+
+  // A file's own error carries its parts too.
+  settings.max_file_size = 10;
+  zarnex_scan_result* result = nullptr;
+  ASSERT_EQ(zarnex_scan_with(png.data(), png.size(), &settings, &result), ZARNEX_ERROR_SCAN);
+  EXPECT_STREQ(result->error_name, "ERROR_SCAN");
+  EXPECT_EQ(std::string(result->error), std::string("ERROR_SCAN: ") + result->message);
+  EXPECT_EQ(std::string(result->message), std::string(result->subject) + " ");
+  zarnex_scan_free(result);
+  EXPECT_EQ(zarnex_scan_with(png.data(), png.size(), nullptr, nullptr),
+            ZARNEX_ERROR_NULL_POINTER);
+}
+
 }  // namespace
 }  // namespace zarnex
