@@ -17,6 +17,7 @@
 
 #include "check/grammar.h"
 #include "model/vocabulary.h"
+#include "tables/code_tables.h"
 
 namespace {
 
@@ -41,6 +42,19 @@ std::string word_list(zarnex::NameTable words) {
     if (out.size() > 1) out += ", ";
     out += quoted(word);
   }
+  return out + "]";
+}
+
+// The active currency codes, in the order of the alphabet: the examples of
+// a currency member, from which the page offers the nearest to a wrong one.
+std::string currency_codes() {
+  std::string out = "[";
+  char code[4] = {};
+  for (code[0] = 'A'; code[0] <= 'Z'; ++code[0])
+    for (code[1] = 'A'; code[1] <= 'Z'; ++code[1])
+      for (code[2] = 'A'; code[2] <= 'Z'; ++code[2])
+        if (zarnex::tables::is_currency_code(code))
+          out += (out.size() > 1 ? ", " : "") + quoted(code);
   return out + "]";
 }
 
@@ -113,6 +127,8 @@ class Schemas {
         return "{\"type\": \"string\", \"pattern\": "
                "\"^[A-Z]{6}[A-Z0-9]{2}([A-Z0-9]{3})?$\"}";
       case Form::kCurrency:
+        return "{\"type\": \"string\", \"pattern\": \"^[A-Z]{3}$\", "
+               "\"examples\": " + currency_codes() + "}";
       case Form::kCountry:
         return "{\"type\": \"string\", \"pattern\": \"^[A-Z]{3}$\"}";
       case Form::kText:
