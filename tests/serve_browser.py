@@ -313,9 +313,6 @@ class FillIn(unittest.TestCase):
         overflow = DRIVER.execute_script(
             "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
         self.assertLessEqual(overflow, 0)
-        DRIVER.execute_script("arguments[0].scrollIntoView()", DRIVER.find_element(By.ID, "fill"))
-        DRIVER.save_screenshot(os.path.join(SOURCE, "docs", "serve-form.png")) \
-            if os.environ.get("ZARNEX_SCREENSHOTS") else None
         # Tab on to the encode button and press it.
         for _ in range(200):
             actions.send_keys(Keys.TAB).perform()

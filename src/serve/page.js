@@ -84,7 +84,7 @@
     for (const row of rows) {
       const name = el("th", { scope: "row", title: row.path });
       name.style.paddingLeft = (0.5 + row.depth * 1.1) + "rem";
-      name.textContent = row.name;
+      name.textContent = words(row.name.replace(/\[(\d+)\]$/, " $1"));
       const tr = el("tr", { "data-path": row.path }, name, el("td", { text: row.value }));
       if (findings) {
         const cell = el("td", { class: "findings" });
