@@ -103,7 +103,25 @@ class Description(unittest.TestCase):
                          "paymentorder")
 
 
+    def test_examples_are_the_example_files(self):
+        with open(os.path.join(WORK, "openapi.json"), encoding="utf-8") as f:
+            examples = json.load(f)["components"]["examples"]
+        for kind, name in (("Pay", "pay-one-off"), ("Invoice", "invoice"),
+                           ("InvoiceItems", "invoice-items")):
+            with open(os.path.join(SOURCE, "examples", "json", name + ".json"), encoding="utf-8") as f:
+                self.assertEqual(examples[kind]["value"], json.load(f), kind)
+
+
 class GeneratedClient(unittest.TestCase):
+    def test_readme_shows_an_excerpt_of_the_client(self):
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            block = re.search(r"^```ts\n(.*?)^```", f.read(), re.S | re.M).group(1)
+        with open(os.path.join(PACKAGE, "client.ts"), encoding="utf-8") as f:
+            client = iter(f.read().splitlines())
+        for line in filter(str.strip, block.splitlines()):
+            self.assertIn(line, client, "not in client.ts, or out of order")
+
+
     def test_typed_client_runs_against_the_service(self):
         status, output = run(os.path.join(BIN, "openapi-typescript"), "openapi.json",
                              "--output", "api.d.ts", cwd=WORK)
