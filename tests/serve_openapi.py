@@ -15,12 +15,13 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
-import time
 import unittest
 import urllib.request
 
 SERVE, SOURCE, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The server is started as the end-to-end test starts it.
+from serve_e2e import start_server  # noqa: E402
 PACKAGE = os.path.join(SOURCE, "tests", "openapi")
 BIN = os.path.join(PACKAGE, "node_modules", ".bin")
 SERVER = None  # (process, port, log)
@@ -33,23 +34,6 @@ def install_packages():
         return
     subprocess.run(["npm", "ci", "--ignore-scripts", "--no-audit", "--no-fund",
                     "--loglevel=error"], cwd=PACKAGE, check=True, timeout=600)
-
-
-def start_server():
-    log = tempfile.TemporaryFile(mode="w+")
-    process = subprocess.Popen([SERVE, "--port=0", "--threads=2"],
-                               stdout=subprocess.DEVNULL, stderr=log)
-    deadline = time.time() + 20
-    while time.time() < deadline:
-        log.seek(0)
-        match = re.search(r'127\.0\.0\.1:(\d+)/|"port":(\d+)', log.read())
-        if match:
-            return process, int(match.group(1) or match.group(2)), log
-        if process.poll() is not None:
-            break
-        time.sleep(0.05)
-    process.kill()
-    raise RuntimeError("zarnex-serve did not start")
 
 
 def run(*args, cwd=None):
