@@ -165,7 +165,8 @@ class Forms(unittest.TestCase):
         cells = {row.find_element(By.TAG_NAME, "th").get_attribute("title"):
                  row.find_element(By.TAG_NAME, "td").text
                  for row in first.find_elements(By.CSS_SELECTOR, "tbody tr")}
-        self.assertEqual(cells["Payments[1].Amount"], "1250.4")
+        self.assertEqual(cells["Payments[1].Amount"], "1,250.40")
+        self.assertEqual(cells["Payments[1].PaymentDueDate"], "December 21, 2026")
         self.assertEqual(cells["Payments[1].CurrencyCode"], "EUR")
         self.assertEqual(first.find_element(By.CSS_SELECTOR, "pre.document").text.encode(),
                          tool("--decode", data=code.encode()))

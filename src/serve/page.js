@@ -77,6 +77,15 @@
     if (doc.getElementsByTagName("parsererror").length) return null;
     return xmlRows(doc.documentElement);
   }
+  function readable(name, value) {
+    if (/^-?\d+(\.\d+)?$/.test(value) && /(Amount|Price)$/.test(name))
+      return Number(value).toLocaleString("en", { minimumFractionDigits: 2, maximumFractionDigits: 8 });
+    if (/^\d{4}-\d{2}-\d{2}$/.test(value) && /Date$/.test(name)) {
+      const day = new Date(value + "T00:00:00Z");
+      if (!isNaN(day)) return day.toLocaleDateString("en", { day: "numeric", month: "long", year: "numeric", timeZone: "UTC" });
+    }
+    return value;
+  }
   function fieldTable(rows, caption, findings) {
     const head = el("thead", null, el("tr", null, el("th", { scope: "col", text: "Field" }),
       el("th", { scope: "col", text: "Value" }), findings ? el("th", { scope: "col", text: "Finding" }) : null));
@@ -85,7 +94,13 @@
       const name = el("th", { scope: "row", title: row.path });
       name.style.paddingLeft = (0.5 + row.depth * 1.1) + "rem";
       name.textContent = words(row.name.replace(/\[(\d+)\]$/, " $1"));
-      const tr = el("tr", { "data-path": row.path }, name, el("td", { text: row.value }));
+      // A decoded document reads as people write: amounts with their
+      // cents and thousands, dates in words (the text as written in the
+      // cell's title, and in the XML or JSON below).
+      const shown = findings ? row.value : readable(row.name, row.value);
+      const cell = el("td", { text: shown });
+      if (shown !== row.value) cell.setAttribute("title", row.value);
+      const tr = el("tr", { "data-path": row.path }, name, cell);
       if (findings) {
         const cell = el("td", { class: "findings" });
         for (const f of findings.get(row.path) || []) cell.append(findingNode(f));
