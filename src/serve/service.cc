@@ -7,7 +7,7 @@
 #include <cstring>
 #include <span>
 
-#include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 
 #include "serve/assets.h"
 #include "serve/bulk.h"
@@ -230,17 +230,62 @@ std::string_view trim_space(std::string_view text) {
   return text;
 }
 
+// Finds the first member "code" of the top-level object of a JSON text,
+// by the parser's events (no tree is built); deeper nesting than a request
+// has use for ends the parse.
+class CodeMember : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, CodeMember> {
+ public:
+  bool object = false;  // the text is an object
+  bool found = false;   // it has a member "code" ...
+  bool text = false;    // ... that is a string
+  std::string code;
+
+  bool StartObject() { object = object || depth_ == 0; return open(); }
+  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool StartArray() { return open(); }
+  bool EndArray(rapidjson::SizeType) { return close(); }
+  bool Key(const char* key, rapidjson::SizeType length, bool) {
+    at_code_ = depth_ == 1 && !found && std::string_view(key, length) == "code";
+    return true;
+  }
+  bool String(const char* value, rapidjson::SizeType length, bool) {
+    if (at_code_) code.assign(value, length);
+    text = text || at_code_;
+    return Default();
+  }
+  bool Default() {
+    found = found || at_code_;
+    at_code_ = false;
+    return true;
+  }
+
+ private:
+  bool open() {
+    Default();
+    return ++depth_ <= 64;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+  int depth_ = 0;
+  bool at_code_ = false;
+};
+
 // The code of a decode request sent as JSON, {"code": "..."} (the shape
 // encode answers in); an error message when the body is not that.
 std::string code_of_json(std::string_view body, std::string& code) {
-  rapidjson::Document document;
-  document.Parse(body.data(), body.size());
-  if (document.HasParseError() || !document.IsObject())
+  std::string text(body);
+  CodeMember handler;
+  rapidjson::Reader reader;
+  rapidjson::InsituStringStream stream(text.data());
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
+  if (text.find('\0') != std::string::npos || reader.Parse<kFlags>(stream, handler).IsError() ||
+      !handler.object)
     return "The body must be a JSON object such as {\"code\": \"...\"}.";
-  const auto member = document.FindMember("code");
-  if (member == document.MemberEnd() || !member->value.IsString())
+  if (!handler.text)
     return "The JSON object must hold the code as a string member \"code\".";
-  code.assign(member->value.GetString(), member->value.GetStringLength());
+  code = std::move(handler.code);
   return {};
 }
 

@@ -102,6 +102,12 @@ TEST_F(ServiceTest, DecodeTakesTheCodeAsJson) {
     EXPECT_EQ(refused.status, 400) << bad;
     EXPECT_EQ(refused.error_name, "BAD_REQUEST") << bad;
   }
+  // Nesting deeper than a request needs is refused, not followed.
+  const std::string deep = "{\"a\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
+  EXPECT_EQ(post("/v1/decode", deep, "application/json").status, 400);
+  EXPECT_EQ(post("/v1/decode", "{\"x\":{\"code\":1},\"code\":\"" + code + "\"}",
+                 "application/json").body,
+            text.body);
   EXPECT_EQ(post("/v1/decode", "{\"code\":\"0\"}", "application/json").status, 422);
 }
 
