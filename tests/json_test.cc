@@ -3,6 +3,8 @@
 // decoded JSON parses with Python and holds the values of the decoded XML,
 // and --json works in single and bulk mode.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -30,8 +32,10 @@ const char* const kExamples[] = {
     "pay-several",           "pay-standing-order", "proforma-invoice",
 };
 
+// Per process: ctest runs the tests of this file side by side, and other
+// builds on the machine run them too.
 std::string temp_path(const std::string& name) {
-  return ::testing::TempDir() + "zarnex-json-" + name;
+  return ::testing::TempDir() + "zarnex-json-" + std::to_string(getpid()) + "-" + name;
 }
 
 void write_file(const std::string& path, const std::string& text) {
