@@ -5,8 +5,13 @@
 // made from the element tables that the readers and writers walk, so the
 // description names every member the service reads, and no other.
 //
-//   openapi_schemas <description> <output>
+// Each member carries the element reference's words about it
+// (docs/documents.md: its form, whether it is required, notes), and the
+// amounts that decoding computes and reading ignores are readOnly.
+//
+//   openapi_schemas <description> <reference> <output>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -14,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/grammar.h"
 #include "model/vocabulary.h"
@@ -62,10 +68,42 @@ std::string reference(std::string_view name) {
   return "{\"$ref\": \"#/components/schemas/" + std::string(name) + "\"}";
 }
 
+// The rows of the element reference, by kind ("Pay", "Invoice",
+// "InvoiceItems") and path below the root ("Payments/Payment/Amount"):
+// form, required, notes.
+struct Reference {
+  std::map<std::string, std::array<std::string, 3>> rows;
+
+  void read(std::istream& in) {
+    std::string line, kind;
+    while (std::getline(in, line)) {
+      if (line.rfind("## ", 0) == 0) kind = line.substr(3);
+      if (line.rfind("| `", 0) != 0 || kind.empty()) continue;
+      std::vector<std::string> cells;
+      std::stringstream row(line.substr(1));
+      for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimmed(cell));
+      if (cells.size() < 4) continue;
+      rows[kind + "/" + cells[0]] = {cells[1], cells[2], cells[3]};
+    }
+  }
+
+  static std::string trimmed(std::string text) {
+    std::string out;
+    for (char c : text)
+      if (c != '`') out.push_back(c);
+    const auto first = out.find_first_not_of(' ');
+    const auto last = out.find_last_not_of(' ');
+    return first == std::string::npos ? "" : out.substr(first, last - first + 1);
+  }
+};
+
 class Schemas {
  public:
+  explicit Schemas(const Reference& reference) : reference_(reference) {}
+
   // The schema of a document: its record, and its "type".
   void document(const Element& root, const std::string& types) {
+    path_ = std::string(root.name);
     add(std::string(root.name),
         "{\"type\": \"object\", \"required\": [\"type\"], "
         "\"properties\": {\"type\": " + types + ", " + members(root) + "}}");
@@ -86,9 +124,29 @@ class Schemas {
  private:
   std::string members(const Element& record) {
     std::string out;
-    for (const Element& child : record.children)
-      out += (out.empty() ? "" : ", ") + quoted(child.name) + ": " + value(child);
+    for (const Element& child : record.children) {
+      const std::string parent = path_;
+      path_ += "/" + std::string(child.name);
+      std::string schema = value(child);
+      schema.pop_back();
+      out += (out.empty() ? "" : ", ") + quoted(child.name) + ": " + schema + words() + "}";
+      path_ = parent;
+    }
     return out;
+  }
+
+  // The reference's words on the member at path_.
+  std::string words() const {
+    const std::size_t root = path_.find('/');
+    const auto row = reference_.rows.find(path_.substr(0, root) == "Pay" ||
+                                                  path_.substr(0, root) == "InvoiceItems"
+                                              ? path_
+                                              : "Invoice" + path_.substr(root));
+    if (row == reference_.rows.end()) return {};
+    const auto& [form, required, notes] = row->second;
+    std::string text = form + "; required: " + required + (notes.empty() ? "" : "; " + notes);
+    return ", \"description\": " + quoted(text) +
+           (required == "computed" ? ", \"readOnly\": true" : "");
   }
 
   // A record is a schema of its own, named as its element.
@@ -102,9 +160,13 @@ class Schemas {
     switch (element.form) {
       case Form::kRecord:
         return record(element);
-      case Form::kList:
-        return "{\"type\": \"array\", \"items\": " +
-               record(element.children.front()) + "}";
+      case Form::kList: {
+        const std::string parent = path_;
+        path_ += "/" + std::string(element.children.front().name);
+        std::string items = record(element.children.front());
+        path_ = parent;
+        return "{\"type\": \"array\", \"items\": " + items + "}";
+      }
       case Form::kInteger:
         return "{\"type\": \"integer\", \"format\": \"int32\"}";
       case Form::kDecimal:
@@ -146,6 +208,8 @@ class Schemas {
     }
   }
 
+  const Reference& reference_;
+  std::string path_;  // the kind and the path of the member being written
   std::map<std::string, std::string> schemas_;
   bool consistent_ = true;
 };
@@ -153,8 +217,8 @@ class Schemas {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: openapi_schemas <description> <output>\n";
+  if (argc != 4) {
+    std::cerr << "usage: openapi_schemas <description> <reference> <output>\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -168,7 +232,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Schemas schemas;
+  Reference reference;
+  std::ifstream reference_text(argv[2]);
+  reference.read(reference_text);
+  if (reference.rows.empty()) {
+    std::cerr << "openapi_schemas: no element rows in " << argv[2] << "\n";
+    return 1;
+  }
+  Schemas schemas(reference);
   schemas.document(*zarnex::check::document_grammar("Pay"),
                    "{\"const\": \"Pay\"}");
   schemas.document(*zarnex::check::document_grammar("Invoice"),
@@ -179,7 +250,7 @@ int main(int argc, char** argv) {
   if (!schemas.consistent()) return 1;
   text.replace(at, kPlaceholder.size(), schemas.text());
 
-  const std::string output = argv[2];
+  const std::string output = argv[3];
   {
     std::ofstream out(output + ".tmp", std::ios::binary);
     out << text;

@@ -240,6 +240,9 @@ class FillIn(unittest.TestCase):
             fill(f"InvoiceLines[{line}].UnitPriceTaxExclusiveAmount", price)
             fill(f"InvoiceLines[{line}].UnitPriceTaxAmount", tax)
             fill(f"InvoiceLines[{line}].ClassifiedTaxCategory", "0.2")
+        # What decoding computes is not asked for; each field says what it takes.
+        self.assertEqual(DRIVER.find_elements(By.ID, "f-InvoiceLines-1-LineTaxAmount"), [])
+        self.assertIn("decimal", DRIVER.find_element(By.ID, "f-InvoiceLines-1-InvoicedQuantity-help").text)
         code, text = encoded_text()
         self.assertEqual(code.encode(), tool("--encode", "--json", data=text.encode()))
         self.assertIn('"ItemName": "Desk"', text)

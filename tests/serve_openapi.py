@@ -85,6 +85,11 @@ class Description(unittest.TestCase):
         self.assertIn("ClassifiedTaxCategory", schemas["InvoiceLine"]["properties"])
         self.assertEqual(schemas["Payment"]["properties"]["PaymentOptions"]["items"]["enum"][0],
                          "paymentorder")
+        # The element reference's words, and computed amounts read-only.
+        self.assertTrue(schemas["BankAccount"]["properties"]["IBAN"]["description"]
+                        .startswith("IBAN: two upper-case letters"))
+        self.assertTrue(schemas["MonetarySummary"]["properties"]["PayableAmount"]["readOnly"])
+        self.assertNotIn("readOnly", schemas["MonetarySummary"]["properties"]["PaidDepositsAmount"])
 
 
     def test_examples_are_the_example_files(self):

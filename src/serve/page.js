@@ -177,13 +177,14 @@
       input.value = value == null ? "" : String(value);
     }
     input.setAttribute("data-path", path);
-    input.setAttribute("aria-describedby", id + "-note");
+    input.setAttribute("aria-describedby", id + "-help " + id + "-note");
     input.addEventListener(schema.enum ? "change" : "input", () => {
       const v = input.value;
       holder[key] = v === "" ? undefined : isDecimal(schema) ? decimalValue(v) : schema.type === "integer" ? Number(v) : v;
       writeText();
     });
-    return el("div", { class: "field" }, el("label", { for: id, text: words(key) }), input,
+    return el("div", { class: "field" }, el("label", { for: id, text: words(key) }),
+              el("span", { class: "hint help", id: id + "-help", text: schema.description || "" }), input,
               el("span", { class: "note", id: id + "-note", "data-note": path }));
   }
   function flagsFor(schema, key, path, holder) {
@@ -208,7 +209,8 @@
   function recordFields(name, holder, path, container, skipType) {
     const schema = fill.schemas[name];
     for (const [key, property] of Object.entries(schema.properties)) {
-      if (skipType && key === "type") continue;
+      // What decoding computes and reading ignores is not asked for.
+      if ((skipType && key === "type") || property.readOnly) continue;
       const childPath = path ? path + "." + key : key;
       const record = refName(property);
       if (record) {
