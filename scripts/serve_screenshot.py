@@ -1,8 +1,12 @@
 #!/usr/bin/python3
-"""Takes the screenshot of zarnex-serve's page shown in README.md: the page
-in headless Chromium after encoding an example, saved as a PNG.
+"""Takes the screenshots of zarnex-serve's page shown in README.md: the page
+in headless Chromium after encoding an example, saved as a PNG; with a
+folder instead, one screenshot of each section in a 390-pixel-wide window
+(serve-form.png: a payment order filled in the form, serve-encode.png,
+serve-decode.png, serve-check.png).
 
     scripts/serve_screenshot.py build/zarnex-serve docs/serve-page.png
+    scripts/serve_screenshot.py build/zarnex-serve docs/
 """
 import os
 import re
@@ -16,9 +20,35 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions as EC
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 serve, output = sys.argv[1:3]
+
+
+def sections(driver, url, folder):
+    driver.set_window_size(390, 1400)
+    driver.get(url)
+    wait = WebDriverWait(driver, 20)
+    Select(driver.find_element(By.ID, "fill-kind")).select_by_value("Pay")
+    driver.find_element(By.ID, "fill-example").click()
+    wait.until(EC.visibility_of_element_located((By.ID, "f-Payments-1-Amount")))
+    wait.until(lambda d: d.find_element(By.ID, "fill-status").text.startswith("Checked"))
+    driver.find_element(By.ID, "fill").screenshot(os.path.join(folder, "serve-form.png"))
+    driver.find_element(By.ID, "encode-submit").click()
+    wait.until(EC.visibility_of_element_located((By.ID, "encode-qr")))
+    time.sleep(0.5)
+    driver.find_element(By.ID, "encode-result").screenshot(os.path.join(folder, "serve-encode.png"))
+    code = driver.find_element(By.ID, "encode-code").text
+    driver.find_element(By.ID, "decode-input").send_keys(code.lower())
+    driver.find_element(By.ID, "decode-submit").click()
+    wait.until(EC.visibility_of_element_located((By.CSS_SELECTOR, "#decode-result table")))
+    driver.find_element(By.ID, "decode").screenshot(os.path.join(folder, "serve-decode.png"))
+    text = driver.find_element(By.ID, "encode-input").get_property("value")
+    driver.execute_script("const e = document.getElementById('check-input'); e.value = arguments[0];",
+                          text.replace('"EUR"', '"EURO"'))
+    driver.find_element(By.ID, "check-submit").click()
+    wait.until(EC.visibility_of_element_located((By.CSS_SELECTOR, "#check-result table")))
+    driver.find_element(By.ID, "check").screenshot(os.path.join(folder, "serve-check.png"))
 example = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "examples", "invoice.xml"))
 log = tempfile.TemporaryFile(mode="w+")
 server = subprocess.Popen([serve, "--port=0", "--log=off"], stderr=log)
@@ -36,6 +66,12 @@ try:
                  "--window-size=1000,1500", "--force-device-scale-factor=1", "--hide-scrollbars"):
         options.add_argument(flag)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    if os.path.isdir(output):
+        try:
+            sections(driver, "http://127.0.0.1:%s/" % port, output)
+        finally:
+            driver.quit()
+        sys.exit(0)
     try:
         driver.get("http://127.0.0.1:%s/" % port)
         driver.find_element(By.ID, "encode-file").send_keys(example)

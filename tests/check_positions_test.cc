@@ -176,7 +176,7 @@ TEST(CheckPositions, OneBadValueHidesNothingElse) {
 
 TEST(CheckPositions, JsonTypeErrorsOfEveryItem) {
   std::string json = example("json/pay-several.json");
-  json = replaced(json, "\"Amount\":18.5", "\"Amount\":\"18.5\"");
+  json = replaced(json, "\"Amount\":18.5", "\"Amount\":true");
   json = replaced(json, "\"CurrencyCode\":\"EUR\"", "\"CurrencyCode\":7");
   json = replaced(json, "\"PaymentNote\":\"Membership fee <2027>\"",
                   "\"PaymentNote\":[]");

@@ -3,6 +3,8 @@
 // decoded JSON parses with Python and holds the values of the decoded XML,
 // and --json works in single and bulk mode.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -30,8 +32,10 @@ const char* const kExamples[] = {
     "pay-several",           "pay-standing-order", "proforma-invoice",
 };
 
+// Per process: ctest runs the tests of this file side by side, and other
+// builds on the machine run them too.
 std::string temp_path(const std::string& name) {
-  return ::testing::TempDir() + "zarnex-json-" + name;
+  return ::testing::TempDir() + "zarnex-json-" + std::to_string(getpid()) + "-" + name;
 }
 
 void write_file(const std::string& path, const std::string& text) {
@@ -46,10 +50,13 @@ std::string python_compare(const std::string& xml_lines,
   const std::string json_path = temp_path("decoded.json");
   write_file(xml_path, xml_lines);
   write_file(json_path, json_lines);
-  return run_shell("python3 " + std::string(ZARNEX_SOURCE_DIR) +
-                       "/tests/json_matches_xml.py " + xml_path + " " +
-                       json_path + " 2>&1",
-                   status);
+  std::string report = run_shell("python3 " + std::string(ZARNEX_SOURCE_DIR) +
+                                      "/tests/json_matches_xml.py " + xml_path + " " +
+                                      json_path + " 2>&1",
+                                  status);
+  std::remove(xml_path.c_str());
+  std::remove(json_path.c_str());
+  return report;
 }
 
 TEST(JsonExamples, SameCodesFromXmlAndJson) {
@@ -93,6 +100,7 @@ TEST(JsonExamples, DecodedJsonHoldsTheValuesOfDecodedXml) {
     write_file(temp_path("one.json"), json);
     run_shell("python3 -m json.tool " + temp_path("one.json") + " >/dev/null 2>&1",
               &status);
+    std::remove(temp_path("one.json").c_str());
     EXPECT_EQ(status, 0) << name << ": not valid JSON for Python";
   }
   int status = -1;

@@ -7,6 +7,7 @@ checks labels and text contrast.
 
     serve_browser.py ZARNEX_SERVE ZARNEX_TOOL SOURCE_DIR
 """
+import json
 import os
 import re
 import signal
@@ -164,7 +165,8 @@ class Forms(unittest.TestCase):
         cells = {row.find_element(By.TAG_NAME, "th").get_attribute("title"):
                  row.find_element(By.TAG_NAME, "td").text
                  for row in first.find_elements(By.CSS_SELECTOR, "tbody tr")}
-        self.assertEqual(cells["Payments[1].Amount"], "1250.4")
+        self.assertEqual(cells["Payments[1].Amount"], "1,250.40")
+        self.assertEqual(cells["Payments[1].PaymentDueDate"], "December 21, 2026")
         self.assertEqual(cells["Payments[1].CurrencyCode"], "EUR")
         self.assertEqual(first.find_element(By.CSS_SELECTOR, "pre.document").text.encode(),
                          tool("--decode", data=code.encode()))
@@ -186,6 +188,143 @@ class Forms(unittest.TestCase):
         # The rows of fields without findings say nothing.
         quiet = DRIVER.find_element(By.CSS_SELECTOR, '#check-result tr[data-path="InvoiceID"]')
         self.assertEqual(quiet.find_element(By.CSS_SELECTOR, "td.findings").text, "")
+
+
+def fill(path, text):
+    """Types into the form's field of a JSON path, as a person does."""
+    field = wait_for("#" + re.sub(r"-$", "", "f-" + re.sub(r"[^A-Za-z0-9]+", "-", path)))
+    field.clear()
+    field.send_keys(text)
+    return field
+
+
+def encoded_text():
+    """The code of the text the form wrote, from the page and from the tool."""
+    text = DRIVER.find_element(By.ID, "encode-input").get_property("value")
+    DRIVER.find_element(By.ID, "encode-submit").click()
+    return wait_for("#encode-code").text, text
+
+
+class FillIn(unittest.TestCase):
+    """The form of each kind, made from the API description's schemas."""
+
+    def test_each_kind_from_nothing_gives_the_tools_code(self):
+        load_page()
+        Select(DRIVER.find_element(By.ID, "fill-kind")).select_by_value("Pay")
+        wait_for("#f-Payments-add").click()
+        DRIVER.find_element(By.ID, "f-Payments-1-PaymentOptions-paymentorder").click()
+        fill("Payments[1].Amount", "1250.40")
+        fill("Payments[1].CurrencyCode", "EUR")
+        fill("Payments[1].VariableSymbol", "2026014201")
+        DRIVER.find_element(By.ID, "f-Payments-1-BankAccounts-add").click()
+        fill("Payments[1].BankAccounts[1].IBAN", "SK3112000000198742637541")
+        fill("Payments[1].BankAccounts[1].BIC", "TATRSKBX")
+        code, text = encoded_text()
+        expected = tool("--encode", data=(
+            "<Pay><Payments><Payment><PaymentOptions>paymentorder</PaymentOptions>"
+            "<Amount>1250.40</Amount><CurrencyCode>EUR</CurrencyCode>"
+            "<VariableSymbol>2026014201</VariableSymbol><BankAccounts><BankAccount>"
+            "<IBAN>SK3112000000198742637541</IBAN><BIC>TATRSKBX</BIC></BankAccount>"
+            "</BankAccounts></Payment></Payments></Pay>").encode())
+        self.assertEqual(code.encode(), expected, text)
+
+        load_page()
+        Select(DRIVER.find_element(By.ID, "fill-kind")).select_by_value("InvoiceItems")
+        fill("InvoiceID", "FV-1")
+        fill("FirstInvoiceLineID", "1")
+        for line, (name, quantity, price, tax) in enumerate(
+                [("Pen", "10", "1.5", "0.3"), ("Desk", "1", "118.6", "23.72")], 1):
+            DRIVER.find_element(By.ID, "f-InvoiceLines-add").click()
+            fill(f"InvoiceLines[{line}].ItemName", name)
+            fill(f"InvoiceLines[{line}].InvoicedQuantity", quantity)
+            fill(f"InvoiceLines[{line}].UnitPriceTaxExclusiveAmount", price)
+            fill(f"InvoiceLines[{line}].UnitPriceTaxAmount", tax)
+            fill(f"InvoiceLines[{line}].ClassifiedTaxCategory", "0.2")
+        # What decoding computes is not asked for; each field says what it takes.
+        self.assertEqual(DRIVER.find_elements(By.ID, "f-InvoiceLines-1-LineTaxAmount"), [])
+        self.assertIn("decimal", DRIVER.find_element(By.ID, "f-InvoiceLines-1-InvoicedQuantity-help").text)
+        code, text = encoded_text()
+        self.assertEqual(code.encode(), tool("--encode", "--json", data=text.encode()))
+        self.assertIn('"ItemName": "Desk"', text)
+
+        # An invoice: its example loaded, one field changed in the form.
+        load_page()
+        Select(DRIVER.find_element(By.ID, "fill-kind")).select_by_value("Invoice")
+        DRIVER.find_element(By.ID, "fill-example").click()
+        fill("InvoiceDescription", "Chairs")
+        code, text = encoded_text()
+        example = read(os.path.join(EXAMPLES, "json", "invoice.json")).decode()
+        self.assertEqual(code.encode(), tool("--encode", "--json", data=example.replace(
+            "Office furniture, order OBJ-5521", "Chairs").encode()))
+
+    def test_the_form_follows_the_text_and_checks_as_one_types(self):
+        load_page()
+        document = read(os.path.join(EXAMPLES, "json", "pay-several.json")).decode()
+        set_text("encode-input", document.replace('"Amount":18.5', '"Amount":77.25'))
+        field = wait_for("#f-Payments-2-Amount")
+        self.assertEqual(field.get_property("value"), "77.25")
+        self.assertEqual(Select(DRIVER.find_element(By.ID, "fill-kind")).first_selected_option
+                         .get_attribute("value"), "Pay")
+        self.assertEqual(len(DRIVER.find_elements(By.CSS_SELECTOR, "fieldset.list[data-path='Payments'] > fieldset > button[id$='-remove']")), 3)
+        # A currency that is none: the finding appears beside its field.
+        fill("Payments[1].CurrencyCode", "EURO")
+        note = WebDriverWait(DRIVER, 20).until(lambda d: d.find_element(
+            By.ID, "f-Payments-1-CurrencyCode-note").text)
+        self.assertIn("Problem", note)
+        # Removing an item removes it from the text.
+        DRIVER.find_element(By.ID, "f-Payments-3-remove").click()
+        text = json.loads(DRIVER.find_element(By.ID, "encode-input").get_property("value"))
+        self.assertEqual([p["Amount"] for p in text["Payments"]], [310, 77.25])
+        self.assertEqual(DRIVER.switch_to.active_element.get_attribute("id"), "f-Payments-add")
+
+    def test_each_error_has_a_hint_and_the_tools_line(self):
+        load_page()
+        set_text("encode-input", "Please pay 12 EUR to my account")
+        DRIVER.find_element(By.ID, "encode-submit").click()
+        self.assertIn("not an XML or JSON document", wait_for("#encode-result .error").text)
+        self.assertIn("ERROR_XML", DRIVER.find_element(By.CSS_SELECTOR, "#encode-result .tool-line").text)
+        set_text("encode-input", read(os.path.join(EXAMPLES, "json", "pay-one-off.json")).decode()
+                 .replace('"CurrencyCode":"EUR"', '"CurrencyCode":"EURO"'))
+        DRIVER.find_element(By.ID, "encode-submit").click()
+        self.assertRegex(wait_for("#encode-result .error").text, r"EURO.*nearest are EUR\b")
+        set_text("encode-input", '{"type":"Pay","invoiceId":"F1"}')
+        DRIVER.find_element(By.ID, "encode-submit").click()
+        self.assertIn("capital letters", wait_for("#encode-result .error").text)
+        # A misspelt element: a code all the same, and a warning of it.
+        set_text("encode-input", read(os.path.join(EXAMPLES, "pay-one-off.xml")).decode()
+                 .replace("<Amount>", "<Amout>1</Amout><Amount>"))
+        DRIVER.find_element(By.ID, "encode-submit").click()
+        self.assertIn("Amout", wait_for("#encode-warnings").text)
+        code = tool("--encode", data=read(os.path.join(EXAMPLES, "pay-one-off.xml"))).decode()
+        DRIVER.find_element(By.ID, "decode-input").send_keys(code.lower())
+        DRIVER.find_element(By.ID, "decode-submit").click()
+        self.assertIn("upper case", wait_for("#decode-result .case-note").text)
+        self.assertIn("Pay", DRIVER.find_element(By.CSS_SELECTOR, "#decode-result h3").text)
+
+    def test_keyboard_alone_in_a_phone_wide_window(self):
+        load_page(390, 844)
+        actions = webdriver.ActionChains(DRIVER)
+        for _ in range(10):
+            actions.send_keys(Keys.TAB).perform()
+            if DRIVER.switch_to.active_element.get_attribute("id") == "fill-kind":
+                break
+        self.assertEqual(DRIVER.switch_to.active_element.get_attribute("id"), "fill-kind")
+        actions.send_keys(Keys.ARROW_DOWN).perform()  # a payment order
+        actions.send_keys(Keys.TAB).send_keys(Keys.ENTER).perform()  # Load an example
+        wait_for("#f-Payments-1-Amount")
+        field = DRIVER.find_element(By.ID, "f-Payments-1-Amount")
+        self.assertEqual(field.get_property("value"), "1250.4")
+        overflow = DRIVER.execute_script(
+            "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+        self.assertLessEqual(overflow, 0)
+        # Tab on to the encode button and press it.
+        for _ in range(200):
+            actions.send_keys(Keys.TAB).perform()
+            if DRIVER.switch_to.active_element.get_attribute("id") == "encode-submit":
+                break
+        actions.send_keys(Keys.ENTER).perform()
+        self.assertEqual(wait_for("#encode-code").text.encode(), tool(
+            "--encode", "--json", data=read(os.path.join(EXAMPLES, "json", "pay-one-off.json"))))
 
 
 class Access(unittest.TestCase):

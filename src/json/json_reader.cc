@@ -137,7 +137,7 @@ int find_name(std::string_view word, NameTable names) {
 // empty string; @a status becomes non-zero for any other type and for a text
 // that a document cannot carry.
 const JsonValue* find_text(JsonObject parent, const char* name, int& status) {
-  const JsonValue* value = parent.find(name);
+  const JsonValue* value = parent.find(name, status);
   if (value == nullptr) return nullptr;
   if (value->type != JsonType::kString) {
     status = set_error_detail(ErrorCode::kJson, name, kNotString);
@@ -152,23 +152,55 @@ const JsonValue* find_text(JsonObject parent, const char* name, int& status) {
 }
 
 const JsonValue* find_number(JsonObject parent, const char* name, int& status) {
-  const JsonValue* value = parent.find(name);
+  const JsonValue* value = parent.find(name, status);
   if (value == nullptr || value->type == JsonType::kNumber) return value;
+  status = set_error_detail(ErrorCode::kJson, name, kNotNumber);
+  return nullptr;
+}
+
+// A decimal member: a number, or a string holding one (as serializers that
+// keep amounts exact write them); the empty string is absent.
+const JsonValue* find_decimal(JsonObject parent, const char* name,
+                              int& status) {
+  const JsonValue* value = parent.find(name, status);
+  if (value == nullptr || value->type == JsonType::kNumber) return value;
+  if (value->type == JsonType::kString)
+    return value->text.empty() ? nullptr : value;
   status = set_error_detail(ErrorCode::kJson, name, kNotNumber);
   return nullptr;
 }
 
 }  // namespace
 
+bool same_but_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x != y && (x | 0x20) != (y | 0x20)) return false;
+    if (x != y && ((x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+  }
+  return true;
+}
+
+namespace {
+
+}  // namespace
+
 int JsonTree::parse(std::string_view text) {
   values_.clear();
+  // A byte order mark, as editors and serializers on some systems write it,
+  // is read past (offsets in errors still count it).
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  const std::size_t skipped = text.starts_with(kBom) ? kBom.size() : 0;
+  const std::string_view input = text.substr(skipped);
   if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
     return parse_error(
         text,
         static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()),
         "A NUL byte is not allowed in JSON text.");
   }
-  text_.assign(text.begin(), text.end());
+  text_.assign(input.begin(), input.end());
   text_.push_back('\0');
   TreeBuilder builder(values_);
   rapidjson::Reader reader;
@@ -178,7 +210,7 @@ int JsonTree::parse(std::string_view text) {
     const char* reason = result.Code() == rapidjson::kParseErrorTermination
                              ? builder.refusal()
                              : rapidjson::GetParseError_En(result.Code());
-    return parse_error(text, result.Offset(), reason);
+    return parse_error(text, skipped + result.Offset(), reason);
   }
   return 0;
 }
@@ -199,9 +231,28 @@ const JsonValue* JsonObject::find(const char* name) const {
   return member;
 }
 
+const JsonValue* JsonObject::find(const char* name, int& status) const {
+  if (const JsonValue* member = find(name)) return member;
+  if (value.type != JsonType::kObject) return nullptr;
+  const std::string_view wanted(name);
+  for (const JsonValue* child = tree.first_child(value); child != nullptr;
+       child = tree.next_sibling(*child)) {
+    if (child->key != wanted && same_but_case(child->key, wanted)) {
+      status = set_error_detail_owned(
+          ErrorCode::kJson, name,
+          format_text(96 + child->key.size(),
+                      " is misspelt: a member \"%.*s\" is given. Member "
+                      "names are case-sensitive. ",
+                      static_cast<int>(child->key.size()), child->key.data()));
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
 const JsonValue* json_find_record(JsonObject parent, const char* name,
                                   int& status) {
-  const JsonValue* value = parent.find(name);
+  const JsonValue* value = parent.find(name, status);
   if (value == nullptr || value->type == JsonType::kObject) return value;
   status = set_error_detail(ErrorCode::kJson, name, kNotObject);
   return nullptr;
@@ -229,7 +280,7 @@ int json_read_int(JsonObject parent, const char* name, IntValue& out) {
 
 int json_read_decimal(JsonObject parent, const char* name, DecimalValue& out) {
   int status = 0;
-  const JsonValue* value = find_number(parent, name, status);
+  const JsonValue* value = find_decimal(parent, name, status);
   if (value == nullptr) return status;
   double number = 0.0;
   // A number too large for a double is refused as XML refuses it.
@@ -268,8 +319,9 @@ int json_read_code(JsonObject parent, const char* name, StringValue& out,
 
 int json_read_flags(JsonObject parent, const char* name, IntValue& out,
                     NameTable names) {
-  const JsonValue* list = parent.find(name);
-  if (list == nullptr) return 0;
+  int status = 0;
+  const JsonValue* list = parent.find(name, status);
+  if (list == nullptr) return status;
   if (list->type != JsonType::kArray)
     return set_error_detail(ErrorCode::kJson, name, kNotNames);
   std::uint32_t bits = 0;

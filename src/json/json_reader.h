@@ -89,6 +89,10 @@ class JsonTree {
   std::vector<JsonValue> values_;
 };
 
+/// True when @a a and @a b differ, if at all, only in the letter case of
+/// ASCII letters.
+bool same_but_case(std::string_view a, std::string_view b);
+
 /// An object of a tree, as the readers see it.
 struct JsonObject {
   const JsonTree& tree;
@@ -96,6 +100,11 @@ struct JsonObject {
 
   /// The member named @a name, or null when it is missing or null.
   const JsonValue* find(const char* name) const;
+  /// As find(); when the member is missing but one differs from @a name
+  /// only in the letter case of ASCII letters ("invoiceId" for
+  /// "InvoiceID"), @a status becomes code 13 (ERROR_JSON), naming both:
+  /// such a member is a misspelling, never silently dropped.
+  const JsonValue* find(const char* name, int& status) const;
 };
 
 /// The deepest nesting of objects and arrays that a document may have.
@@ -133,7 +142,9 @@ int json_read_record(JsonObject parent, const char* name, RecordValue<T>& out,
 int json_read_string(JsonObject parent, const char* name, StringValue& out);
 /// A number member whose text is a base-10 32-bit integer.
 int json_read_int(JsonObject parent, const char* name, IntValue& out);
-/// A number member, read with the same decimal reader as XML text.
+/// A number member, or a string member holding a number (the empty string
+/// is absent), read with the same decimal reader as XML text. Strict
+/// reading refuses the string form (strict_json.h).
 int json_read_decimal(JsonObject parent, const char* name, DecimalValue& out);
 /// A string member, stored as its position in @a names.
 int json_read_enum(JsonObject parent, const char* name, IntValue& out,
@@ -164,9 +175,10 @@ int check_list(const JsonTree& tree, const JsonValue& list, const char* name);
 template <class T, class ItemReader>
 int json_read_list(JsonObject parent, const char* list_name, ListValue<T>& out,
                    ItemReader&& read_item) {
-  const JsonValue* list = parent.find(list_name);
-  if (list == nullptr) return 0;
-  int status = check_list(parent.tree, *list, list_name);
+  int status = 0;
+  const JsonValue* list = parent.find(list_name, status);
+  if (list == nullptr) return status;
+  status = check_list(parent.tree, *list, list_name);
   if (status != 0) return status;
   out.emplace();
   for (const JsonValue* item = parent.tree.first_child(*list); item != nullptr;

@@ -137,7 +137,7 @@ TEST(JsonDocument, WrongJsonTypesAreRefused) {
        "ERROR_JSON: Month must be a JSON array of strings."},
       {R"("DirectDebitExt":{"DirectDebitScheme":true})",
        "ERROR_JSON: DirectDebitScheme must be a JSON string."},
-      {R"("DirectDebitExt":{"MaxAmount":"12.5"})",
+      {R"("DirectDebitExt":{"MaxAmount":true})",
        "ERROR_JSON: MaxAmount must be a JSON number."},
       {R"("PaymentNote":"a\u0001b")",
        "ERROR_JSON: PaymentNote holds a character that a document cannot carry "
@@ -226,6 +226,67 @@ TEST(JsonDocument, SkipsWhatXmlSkips) {
       R"({"Payments":[{"CurrencyCode":"EUR","Amount":10.5,"X":1,"BankAccounts":[{"BIC":"TATRSKBX","IBAN":"SK8975000000000012345671"}],"PaymentOptions":["paymentorder"]}],"InvoiceID":"F1","type":"Pay"})",
       {.form = Form::kJson});
   EXPECT_EQ(reordered.output, encode(pay_json(""), {.form = Form::kJson}).output);
+}
+
+// JSON as serializers of other languages write it: a byte order mark, and
+// exact amounts as strings, give the code of the XML counterpart; a member
+// spelt with other letter case is refused, never dropped; strict reading
+// takes decimals as numbers only and says so.
+TEST(JsonDocument, ReadsWhatOtherLanguagesWrite) {
+  // The base payment's amount written otherwise.
+  auto amount = [](const std::string& text, const std::string& written) {
+    std::string changed = text;
+    const std::string was = text.front() == '<' ? ">10.5<" : ":10.5,";
+    return changed.replace(changed.find(was), was.size(), written);
+  };
+  const std::string plain = pay_json("");
+  const std::pair<std::string, std::string> kSame[] = {
+      {"\xEF\xBB\xBF" + plain, plain},
+      {amount(plain, ":\"10.50\","), plain},
+      {amount(plain, ":\"\","), amount(plain, ":null,")},
+  };
+  for (const auto& [json, same] : kSame) {
+    Result read = encode(json, {.form = Form::kJson});
+    ASSERT_TRUE(read) << json << ": " << read.error;
+    EXPECT_EQ(read.output, encode(same, {.form = Form::kJson}).output) << json;
+  }
+  EXPECT_EQ(encode(plain, {.form = Form::kJson}).output, encode(pay_xml("")).output);
+  // A string that holds no number fails as the XML text does.
+  Result comma = encode(amount(plain, ":\"10,5\","), {.form = Form::kJson});
+  EXPECT_EQ(comma.status, 9);
+  EXPECT_EQ(comma.error, encode(amount(pay_xml(""), ">10,5<")).error);
+  const struct {
+    std::string json;
+    bool strict;
+    const char* error;
+  } kRefused[] = {
+      {pay_json(R"("paymentNote":"hi")"), false,
+       "ERROR_JSON: PaymentNote is misspelt: a member \"paymentNote\" is "
+       "given. Member names are case-sensitive. "},
+      {R"({"type":"Pay","invoiceId":"F1"})", false,
+       "ERROR_JSON: InvoiceID is misspelt: a member \"invoiceId\" is given. "
+       "Member names are case-sensitive. "},
+      {R"({"type":"Pay","PAYMENTS":[]})", false,
+       "ERROR_JSON: Payments is misspelt: a member \"PAYMENTS\" is given. "
+       "Member names are case-sensitive. "},
+      {pay_json(R"("paymentNote":"hi")"), true,
+       "ERROR_JSON: Payments[1].paymentNote: paymentNote is not a member of "
+       "Payment; member names are case-sensitive: write \"PaymentNote\". "},
+      {amount(plain, ":\"10.5\","), true,
+       "ERROR_JSON: Payments[1].Amount: Amount must be a JSON number: strict "
+       "reading does not take a decimal written as a JSON string. "},
+  };
+  for (const auto& c : kRefused) {
+    Result result = encode(c.json, {.form = Form::kJson, .strict = c.strict});
+    EXPECT_EQ(result.status, 13) << c.json;
+    EXPECT_EQ(result.error, c.error) << c.json;
+  }
+  // A mark is read past, but positions still count it.
+  JsonTree tree;
+  EXPECT_EQ(tree.parse("\xEF\xBB\xBF{"), 13);
+  EXPECT_NE(error_text().find("at offset 4 (line 1, column 5)"),
+            std::string::npos)
+      << error_text();
 }
 
 TEST(JsonDocument, ComputedAmountsAreNotRead) {

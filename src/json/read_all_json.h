@@ -63,7 +63,9 @@ void read_all_member(JsonObject node, Record& record, ReadTrail& trail) {
     ReadTrail::Step step(trail, name);
     read_all_members(JsonObject{node.tree, *object}, *value, trail);
   } else if constexpr (Entry::kind == ElementKind::kList) {
-    const JsonValue* list = node.find(name);
+    int status = 0;
+    const JsonValue* list = node.find(name, status);
+    if (status != 0) return trail.failed(name);
     if (list == nullptr) return;
     if (list->type != JsonType::kArray) {
       set_error_detail(ErrorCode::kJson, name, kNotObjects);

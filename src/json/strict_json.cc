@@ -74,6 +74,14 @@ class Walker {
            true);
   }
 
+  // The child of @a grammar whose name differs from @a name only in case.
+  static const Element* spelt_otherwise(const Element& grammar,
+                                        std::string_view name) {
+    for (const Element& child : grammar.children)
+      if (same_but_case(child.name, name)) return &child;
+    return nullptr;
+  }
+
   static std::string child_path(const std::string& parent,
                                 std::string_view name) {
     return parent.empty() ? std::string(name)
@@ -97,6 +105,16 @@ class Walker {
       }
       const Element* element = checking::find_child(grammar, name);
       if (element == nullptr) {
+        if (const Element* meant = spelt_otherwise(grammar, name)) {
+          // Default reading refuses it (json_reader.h); strict reading
+          // says which member was meant.
+          const std::string quoted = escape_controls(name);
+          report(child_path(path, quoted), kJson, quoted,
+                 " is not a member of " + std::string(grammar.name) +
+                     "; member names are case-sensitive: write \"" +
+                     std::string(meant->name) + "\". ");
+          continue;
+        }
         // A name that is not one of ours is quoted with its control
         // characters escaped, so the problem stays on one line.
         const std::string quoted = escape_controls(name);
@@ -171,6 +189,10 @@ class Walker {
     if (!scan_.places.empty() && scan_.places.back().path == path)
       scan_.places.back().text = std::string(member.text);
     if (!strict_) return rounded(element, path, member);
+    if (element.form == Form::kDecimal && member.type == JsonType::kString)
+      return report(path, kJson, element.name,
+                    " must be a JSON number: strict reading does not take a "
+                    "decimal written as a JSON string. ");
     if (auto problem = checking::check_value(element, member.text))
       report(path, problem->code, element.name, std::move(problem->detail));
   }
@@ -178,8 +200,7 @@ class Walker {
   // Default reading carries a decimal of more places rounded to eight.
   void rounded(const Element& element, const std::string& path,
                const JsonValue& member) {
-    if (element.form != Form::kDecimal || member.type != JsonType::kNumber)
-      return;
+    if (element.form != Form::kDecimal) return;
     double value = 0;
     if (code::parse_decimal(member.text, &value) != code::kNumberOk ||
         !code::decimal_text_kept(member.text, value) ||

@@ -77,6 +77,15 @@
     if (doc.getElementsByTagName("parsererror").length) return null;
     return xmlRows(doc.documentElement);
   }
+  function readable(name, value) {
+    if (/^-?\d+(\.\d+)?$/.test(value) && /(Amount|Price)$/.test(name))
+      return Number(value).toLocaleString("en", { minimumFractionDigits: 2, maximumFractionDigits: 8 });
+    if (/^\d{4}-\d{2}-\d{2}$/.test(value) && /Date$/.test(name)) {
+      const day = new Date(value + "T00:00:00Z");
+      if (!isNaN(day)) return day.toLocaleDateString("en", { day: "numeric", month: "long", year: "numeric", timeZone: "UTC" });
+    }
+    return value;
+  }
   function fieldTable(rows, caption, findings) {
     const head = el("thead", null, el("tr", null, el("th", { scope: "col", text: "Field" }),
       el("th", { scope: "col", text: "Value" }), findings ? el("th", { scope: "col", text: "Finding" }) : null));
@@ -84,8 +93,14 @@
     for (const row of rows) {
       const name = el("th", { scope: "row", title: row.path });
       name.style.paddingLeft = (0.5 + row.depth * 1.1) + "rem";
-      name.textContent = row.name;
-      const tr = el("tr", { "data-path": row.path }, name, el("td", { text: row.value }));
+      name.textContent = words(row.name.replace(/\[(\d+)\]$/, " $1"));
+      // A decoded document reads as people write: amounts with their
+      // cents and thousands, dates in words (the text as written in the
+      // cell's title, and in the XML or JSON below).
+      const shown = findings ? row.value : readable(row.name, row.value);
+      const cell = el("td", { text: shown });
+      if (shown !== row.value) cell.setAttribute("title", row.value);
+      const tr = el("tr", { "data-path": row.path }, name, cell);
       if (findings) {
         const cell = el("td", { class: "findings" });
         for (const f of findings.get(row.path) || []) cell.append(findingNode(f));
@@ -103,6 +118,263 @@
       el("strong", { text: kind + ": " }), document.createTextNode(f.message || f.subject));
   }
 
+  // The form of each kind, made from the documents' JSON Schemas in the
+  // API description (themselves made from the element tables the readers
+  // walk): records as groups, lists with their items added and removed,
+  // words as selects and check boxes, dates with a date picker. The form
+  // and the JSON text are kept in step; the service checks as one types.
+  const words = (name) => name.replace(/([a-z])([A-Z])/g, "$1 $2").replace(/([A-Z]+)([A-Z][a-z])/g, "$1 $2")
+    .replace(/\bID\b/g, "ID").replace(/^(.)(.*)$/, (m, a, b) => a + b.toLowerCase()).replace(/\b(iban|bic|id|vat)\b/gi, (w) => w.toUpperCase());
+  const fill = { schemas: null, examples: null, model: null, timer: 0, checkToken: 0 };
+  const refName = (schema) => schema && schema.$ref ? schema.$ref.split("/").pop() : null;
+  const fieldId = (path) => ("f-" + path.replace(/[^A-Za-z0-9]+/g, "-")).replace(/-$/, "");
+  const isDecimal = (schema) => Array.isArray(schema.type) && schema.type.includes("number");
+  async function loadSchemas() {
+    if (fill.schemas) return;
+    const response = await fetch("/v1/openapi.json", { headers: { "Accept": "application/json" } });
+    const description = await response.json();
+    fill.schemas = description.components.schemas;
+    fill.examples = description.components.examples || {};
+  }
+  function decimalValue(text) {
+    const t = text.trim();
+    if (!/^-?\d+(\.\d+)?$/.test(t)) return t;
+    const canonical = t.replace(/^(-?)0+(?=\d)/, "$1").replace(/(\.\d*?)0+$/, "$1").replace(/\.$/, "");
+    return String(Number(t)) === canonical ? Number(t) : t;  // a string keeps digits a number would lose
+  }
+  function prune(value) {
+    if (Array.isArray(value)) {
+      const items = value.map(prune).filter((v) => v !== undefined);
+      return items.length || value.every((v) => typeof v === "string") ? (items.length ? items : undefined) : undefined;
+    }
+    if (value !== null && typeof value === "object") {
+      const out = {};
+      for (const [k, v] of Object.entries(value)) { const p = prune(v); if (p !== undefined) out[k] = p; }
+      return Object.keys(out).length ? out : undefined;
+    }
+    return value === "" || value === null ? undefined : value;
+  }
+  function writeText() {
+    const doc = prune(fill.model) || {};
+    doc.type = fill.model.type;
+    const ordered = Object.assign({ type: fill.model.type }, doc);
+    $("encode-input").value = JSON.stringify(ordered, null, 2);
+    scheduleCheck();
+  }
+  function inputFor(schema, key, path, holder) {
+    const id = fieldId(path);
+    const value = holder[key];
+    let input;
+    if (schema.enum) {
+      input = el("select", { id: id });
+      input.append(el("option", { value: "", text: "(none)" }));
+      for (const w of schema.enum) input.append(el("option", { value: w, text: w }));
+      input.value = value == null ? "" : value;
+    } else {
+      input = el("input", { id: id, type: schema.format === "date" ? "date" : schema.type === "integer" ? "number" : "text" });
+      if (isDecimal(schema)) input.setAttribute("inputmode", "decimal");
+      if (schema.type === "integer") input.className = "wide";
+      input.value = value == null ? "" : String(value);
+    }
+    input.setAttribute("data-path", path);
+    input.setAttribute("aria-describedby", id + "-help " + id + "-note");
+    input.addEventListener(schema.enum ? "change" : "input", () => {
+      const v = input.value;
+      holder[key] = v === "" ? undefined : isDecimal(schema) ? decimalValue(v) : schema.type === "integer" ? Number(v) : v;
+      writeText();
+    });
+    return el("div", { class: "field" }, el("label", { for: id, text: words(key) }),
+              el("span", { class: "hint help", id: id + "-help", text: schema.description || "" }), input,
+              el("span", { class: "note", id: id + "-note", "data-note": path }));
+  }
+  function flagsFor(schema, key, path, holder) {
+    const group = el("fieldset", { class: "flags-group", "data-path": path });
+    group.append(el("legend", { text: words(key) }));
+    const box = el("div", { class: "flags" });
+    for (const w of schema.items.enum) {
+      const id = fieldId(path + "-" + w);
+      const check = el("input", { type: "checkbox", id: id, value: w });
+      check.checked = Array.isArray(holder[key]) && holder[key].includes(w);
+      check.addEventListener("change", () => {
+        const set = new Set(holder[key] || []);
+        if (check.checked) set.add(w); else set.delete(w);
+        holder[key] = schema.items.enum.filter((x) => set.has(x));
+        writeText();
+      });
+      box.append(el("span", null, check, el("label", { for: id, text: words(w) })));
+    }
+    group.append(box, el("span", { class: "note", "data-note": path }));
+    return group;
+  }
+  function recordFields(name, holder, path, container, skipType) {
+    const schema = fill.schemas[name];
+    for (const [key, property] of Object.entries(schema.properties)) {
+      // What decoding computes and reading ignores is not asked for.
+      if ((skipType && key === "type") || property.readOnly) continue;
+      const childPath = path ? path + "." + key : key;
+      const record = refName(property);
+      if (record) {
+        if (!holder[key] || typeof holder[key] !== "object") holder[key] = {};
+        const group = el("fieldset", { "data-path": childPath }, el("legend", { text: words(key) }));
+        recordFields(record, holder[key], childPath, group, false);
+        group.append(el("span", { class: "note", "data-note": childPath }));
+        container.append(group);
+      } else if (property.type === "array" && refName(property.items)) {
+        container.append(listFields(refName(property.items), key, holder, childPath));
+      } else if (property.type === "array") {
+        container.append(flagsFor(property, key, childPath, holder));
+      } else {
+        container.append(inputFor(property, key, childPath, holder));
+      }
+    }
+  }
+  function listFields(item, key, holder, path) {
+    if (!Array.isArray(holder[key])) holder[key] = [];
+    const group = el("fieldset", { class: "list", "data-path": path }, el("legend", { text: words(key) }));
+    holder[key].forEach((entry, i) => {
+      if (!entry || typeof entry !== "object") holder[key][i] = {};
+      const itemPath = path + "[" + (i + 1) + "]";
+      const box = el("fieldset", { "data-path": itemPath }, el("legend", { text: words(item) + " " + (i + 1) }));
+      recordFields(item, holder[key][i], itemPath, box, false);
+      const remove = el("button", { type: "button", class: "secondary", id: fieldId(itemPath) + "-remove",
+                                    text: "Remove " + words(item).toLowerCase() + " " + (i + 1) });
+      remove.addEventListener("click", () => { holder[key].splice(i, 1); renderForm(); writeText(); $(fieldId(path) + "-add").focus(); });
+      box.append(el("span", { class: "note", "data-note": itemPath }), remove);
+      group.append(box);
+    });
+    const add = el("button", { type: "button", class: "secondary", id: fieldId(path) + "-add",
+                               text: "Add " + words(item).toLowerCase() });
+    add.addEventListener("click", () => {
+      holder[key].push({});
+      renderForm();
+      writeText();
+      const first = document.querySelector("[data-path^='" + path + "[" + holder[key].length + "]'] input, [data-path^='" + path + "[" + holder[key].length + "]'] select");
+      if (first) first.focus();
+    });
+    group.append(add, el("span", { class: "note", "data-note": path }));
+    return group;
+  }
+  function schemaOfType(type) {
+    return type === "Pay" || type === "InvoiceItems" ? type : fill.schemas.Invoice.properties.type.enum.includes(type) ? "Invoice" : null;
+  }
+  function renderForm() {
+    const box = $("fill-fields");
+    box.replaceChildren();
+    if (!fill.model) return;
+    const name = schemaOfType(fill.model.type);
+    if (name === "Invoice") box.append(inputFor(fill.schemas.Invoice.properties.type, "type", "type", fill.model));
+    recordFields(name, fill.model, "", box, true);
+  }
+  $("fill-kind").addEventListener("change", async () => {
+    await loadSchemas();
+    const kind = $("fill-kind").value;
+    fill.model = kind ? { type: kind } : null;
+    renderForm();
+    if (fill.model) writeText();
+  });
+  $("fill-example").addEventListener("click", async () => {
+    await loadSchemas();
+    const kind = $("fill-kind").value || "Pay";
+    $("fill-kind").value = kind;
+    fill.model = JSON.parse(JSON.stringify(fill.examples[kind].value));
+    renderForm();
+    writeText();
+    $("fill-status").textContent = "An example " + $("fill-kind").selectedOptions[0].text.replace(/^An? /, "").toLowerCase() + " is filled in.";
+  });
+  // The text edited by hand: the form follows when it is a JSON document.
+  $("encode-input").addEventListener("input", async () => {
+    const text = $("encode-input").value;
+    if (!isJson(text)) { scheduleCheck(); return; }
+    let doc;
+    try { doc = JSON.parse(text); } catch (e) { $("fill-status").textContent = "The text is not complete JSON yet; the form waits."; return; }
+    await loadSchemas();
+    if (!doc || typeof doc !== "object" || !schemaOfType(doc.type)) return;
+    fill.model = doc;
+    $("fill-kind").value = schemaOfType(doc.type);
+    renderForm();
+    $("fill-status").textContent = "";
+    scheduleCheck();
+  });
+  // Live checking: findings beside their fields, a moment after typing stops.
+  function scheduleCheck() {
+    clearTimeout(fill.timer);
+    fill.timer = setTimeout(liveCheck, 400);
+  }
+  async function liveCheck() {
+    const text = $("encode-input").value;
+    const token = ++fill.checkToken;
+    if (!text.trim()) return;
+    try {
+      const response = await fetch("/v1/check" + ($("encode-strict").checked ? "?strict=true" : ""), { method: "POST", body: text,
+        headers: { "Content-Type": isJson(text) ? "application/json" : "application/xml", "Accept": "application/json" } });
+      const answer = await response.json();
+      if (token !== fill.checkToken) return;
+      document.querySelectorAll("#fill-fields [data-note]").forEach((n) => { n.textContent = ""; n.className = "note"; });
+      const findings = answer.findings || [];
+      let unplaced = 0;
+      for (const f of findings) {
+        let note = document.querySelector("#fill-fields [data-note='" + CSS.escape(f.path) + "']");
+        if (!note) { unplaced += 1; continue; }
+        note.className = "note " + f.severity;
+        note.textContent = (note.textContent ? note.textContent + " " : "") + (f.severity === "problem" ? "Problem: " : "Warning: ") + f.message;
+      }
+      const problems = findings.filter((f) => f.severity === "problem").length;
+      $("fill-status").textContent = !findings.length ? "Checked: no problem found." :
+        problems + (problems === 1 ? " problem, " : " problems, ") + (findings.length - problems) + " warnings" +
+        (unplaced ? " (" + unplaced + " about the document as a whole: press Check below to see them)." : ".");
+    } catch (e) { /* the next keystroke checks again */ }
+  }
+
+  // Hints for the library's errors, in people's words; the tool's own line
+  // stays below each.
+  function hintFor(problem, text) {
+    const detail = problem.detail || "";
+    const trimmed = (text || "").trim();
+    if (/^ERROR_XML/.test(detail) && trimmed && !trimmed.startsWith("<") && !trimmed.startsWith("{"))
+      return "This is not an XML or JSON document. Paste a whole document (it starts with < or {), or fill in the form above.";
+    if (/CurrencyCode/.test(problem.subject || detail)) {
+      const given = (/CurrencyCode"?\s*[:>]\s*"?([^"<,}\s]*)/.exec(text || "") || [])[1] || "";
+      const near = nearestCurrencies(given);
+      return "\u201c" + given + "\u201d is not a currency code we know: write the three capital letters of an ISO 4217 currency" +
+        (near.length ? "; the nearest are " + near.join(", ") + "." : ", such as EUR, CZK or USD.");
+    }
+    if (/is misspelt|case-sensitive/.test(detail))
+      return "Field names must be written exactly, capital letters included: " + (problem.message || detail);
+    if (/Invalid base32hex/.test(detail))
+      return "A code holds only the digits 0\u20139 and the capital letters A\u2013V.";
+    return "";
+  }
+  // The valid codes nearest to a wrong one (fewest letters to change).
+  function nearestCurrencies(given) {
+    const codes = fill.schemas ? fill.schemas.Payment.properties.CurrencyCode.examples || [] : [];
+    const word = given.toUpperCase();
+    const distance = (a, b) => {
+      const row = Array.from({ length: b.length + 1 }, (_, j) => j);
+      for (let i = 1; i <= a.length; i++) {
+        let diagonal = row[0]; row[0] = i;
+        for (let j = 1; j <= b.length; j++) {
+          const keep = row[j];
+          row[j] = Math.min(row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] === b[j - 1] ? 0 : 1));
+          diagonal = keep;
+        }
+      }
+      return row[b.length];
+    };
+    return codes.map((c) => [distance(word, c), c]).sort((x, y) => x[0] - y[0] || (x[1] < y[1] ? -1 : 1))
+      .slice(0, 3).map((x) => x[1]);
+  }
+  function showProblem(box, problem, text) {
+    const hint = hintFor(problem, text);
+    const parts = [];
+    if (hint) parts.push(el("p", { class: "error", role: "alert", text: hint }),
+                         el("p", { class: "tool-line", text: "The tool says: " + (problem.detail || "") }));
+    else parts.push(el("p", { class: "error", role: "alert", text: problem.detail || problem.title }));
+    box.replaceChildren(...parts);
+  }
+  const readProblem = async (response) => {
+    try { return await response.json(); } catch (e) { return { detail: "HTTP " + response.status }; }
+  };
+
   // Encode: the code, its QR symbol, and both images to download.
   $("encode-file").addEventListener("change", async (event) => {
     const file = event.target.files[0];
@@ -119,7 +391,7 @@
     try {
       const response = await fetch("/v1/encode" + strict, { method: "POST", body: text,
         headers: { "Content-Type": isJson(text) ? "application/json" : "application/xml", "Accept": "application/json" } });
-      if (!response.ok) { showError(box, await problemText(response)); return; }
+      if (!response.ok) { await loadSchemas(); showProblem(box, await readProblem(response), text); return; }
       const answer = await response.json();
       const query = "?level=" + $("qr-level").value + "&module_size=" + encodeURIComponent($("qr-module").value) +
                     "&margin=" + encodeURIComponent($("qr-margin").value);
@@ -129,6 +401,11 @@
       const heading = el("h3", { text: "Code" });
       const parts = [heading, el("p", { class: "code", id: "encode-code", text: answer.code })];
       if (answer.InvoiceID) parts.push(el("p", null, el("strong", { text: "InvoiceID: " }), document.createTextNode(answer.InvoiceID)));
+      if (answer.warnings) {
+        const list = el("ul", { id: "encode-warnings" });
+        for (const w of answer.warnings) list.append(el("li", { class: "finding warning" }, el("code", { text: w.path + " " }), document.createTextNode(w.message)));
+        parts.push(el("p", { class: "finding warning", role: "status", text: "The code is made, but reading left out or changed something: check these before you use it." }), list);
+      }
       if (!png.ok || !svg.ok) {
         parts.push(el("p", { class: "error", role: "alert", text: await problemText(png.ok ? svg : png) }));
       } else {
@@ -158,19 +435,23 @@
       let index = 0;
       for (const code of codes) {
         index += 1;
-        const decode = (accept) => fetch("/v1/decode", { method: "POST", body: code,
+        const upper = code.toUpperCase();
+        const decode = (accept) => fetch("/v1/decode", { method: "POST", body: upper,
           headers: { "Content-Type": "text/plain", "Accept": accept } });
         const [asJson, asText] = await Promise.all([decode("application/json"),
           decode(format === "json" ? "application/json" : "application/xml")]);
         const item = el("article", { class: "decoded", "aria-labelledby": "decoded-" + index });
+        const caseNote = upper !== code ? el("p", { class: "hint case-note", text: "Codes are upper case: we tried that for you." }) : null;
         if (!asJson.ok) {
-          item.append(el("h3", { id: "decoded-" + index, text: "Code " + index }),
-                      el("p", { class: "error", role: "alert", text: await problemText(asJson) }));
+          const problem = await readProblem(asJson);
+          const box = el("div");
+          showProblem(box, problem, code);
+          item.append(el("h3", { id: "decoded-" + index, text: "Code " + index }), box);
         } else {
           const document_ = await asJson.json();
           const text = await asText.text();
           item.append(el("h3", { id: "decoded-" + index, text: "Code " + index + ": " + document_.type +
-                                   (document_.InvoiceID ? " " + document_.InvoiceID : "") }),
+                                   (document_.InvoiceID ? " " + document_.InvoiceID : "") }), caseNote,
                       fieldTable(jsonRows(document_), "The fields of the document", null),
                       el("h4", { text: format === "json" ? "JSON" : "XML" }),
                       el("pre", { class: "document", text: format === "json" ? JSON.stringify(JSON.parse(text), null, 2) : text }));

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <span>
 
+#include <rapidjson/reader.h>
+
 #include "serve/assets.h"
 #include "serve/bulk.h"
 #include "serve/json_text.h"
@@ -65,6 +67,7 @@ std::vector<BodyType> body_types(Endpoint endpoint) {
     case Endpoint::kCheck:
       return {kXmlBody, kTextXmlBody, kJsonBody};
     case Endpoint::kDecode:
+      return {kCodeBody, kJsonBody};
     case Endpoint::kBulkDecode:
       return {kCodeBody};
     case Endpoint::kQr:
@@ -178,8 +181,9 @@ Response http_problem(int status, std::string_view error_name, std::string_view 
   return problem_response(status, std::string(error_name), std::move(body));
 }
 
-void append_findings(std::string& out, const std::vector<Finding>& findings) {
-  out.append("\"findings\":[");
+void append_findings(std::string& out, const std::vector<Finding>& findings,
+                     std::string_view name = "findings") {
+  out.append("\"").append(name).append("\":[");
   bool first = true;
   for (const Finding& f : findings) {
     if (!first) out.push_back(',');
@@ -224,6 +228,65 @@ std::string_view trim_space(std::string_view text) {
   while (!text.empty() && space(text.front())) text.remove_prefix(1);
   while (!text.empty() && space(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// Finds the first member "code" of the top-level object of a JSON text,
+// by the parser's events (no tree is built); deeper nesting than a request
+// has use for ends the parse.
+class CodeMember : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, CodeMember> {
+ public:
+  bool object = false;  // the text is an object
+  bool found = false;   // it has a member "code" ...
+  bool text = false;    // ... that is a string
+  std::string code;
+
+  bool StartObject() { object = object || depth_ == 0; return open(); }
+  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool StartArray() { return open(); }
+  bool EndArray(rapidjson::SizeType) { return close(); }
+  bool Key(const char* key, rapidjson::SizeType length, bool) {
+    at_code_ = depth_ == 1 && !found && std::string_view(key, length) == "code";
+    return true;
+  }
+  bool String(const char* value, rapidjson::SizeType length, bool) {
+    if (at_code_) code.assign(value, length);
+    text = text || at_code_;
+    return Default();
+  }
+  bool Default() {
+    found = found || at_code_;
+    at_code_ = false;
+    return true;
+  }
+
+ private:
+  bool open() {
+    Default();
+    return ++depth_ <= 64;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+  int depth_ = 0;
+  bool at_code_ = false;
+};
+
+// The code of a decode request sent as JSON, {"code": "..."} (the shape
+// encode answers in); an error message when the body is not that.
+std::string code_of_json(std::string_view body, std::string& code) {
+  std::string text(body);
+  CodeMember handler;
+  rapidjson::Reader reader;
+  rapidjson::InsituStringStream stream(text.data());
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
+  if (text.find('\0') != std::string::npos || reader.Parse<kFlags>(stream, handler).IsError() ||
+      !handler.object)
+    return "The body must be a JSON object such as {\"code\": \"...\"}.";
+  if (!handler.text)
+    return "The JSON object must hold the code as a string member \"code\".";
+  code = std::move(handler.code);
+  return {};
 }
 
 // The query of a request, read into Options; an error message on a value
@@ -534,7 +597,16 @@ Response Service::answer(Endpoint endpoint, Request& request) const {
     case Endpoint::kEncode: {
       const Result result = encode(request.body, options);
       if (!result.ok()) return library_problem(result, false);
-      if (chosen == 0) return ok("text/plain; charset=utf-8", result.output);
+      // What reading dropped or changed on its way to the code, as the
+      // tool's --check finds it; the code and the status stay.
+      std::vector<Finding> warnings;
+      if (options.form != Form::kSequence) warnings = check(request.body, options).findings;
+      if (chosen == 0) {
+        Response response = ok("text/plain; charset=utf-8", result.output);
+        if (!warnings.empty())
+          response.headers.emplace_back("X-Zarnex-Warnings", std::to_string(warnings.size()));
+        return response;
+      }
       std::string_view code = result.output;
       if (options.with_invoice_id) code.remove_prefix(code.find('\t') + 1);
       std::string body = "{\"code\":";
@@ -543,13 +615,24 @@ Response Service::answer(Endpoint endpoint, Request& request) const {
         body.append(",\"InvoiceID\":");
         append_json_string(body, result.invoice_id);
       }
+      if (!warnings.empty()) {
+        body.push_back(',');
+        append_findings(body, warnings, "warnings");
+      }
       body.push_back('}');
       return ok("application/json", std::move(body));
     }
 
     case Endpoint::kDecode: {
       options.form = chosen == 1 ? Form::kJson : Form::kXml;
-      const Result result = decode(trim_space(request.body), options);
+      std::string code;
+      if (type == "application/json") {
+        if (std::string error = code_of_json(request.body, code); !error.empty())
+          return http_problem(400, "BAD_REQUEST", "code", error);
+      } else {
+        code = trim_space(request.body);
+      }
+      const Result result = decode(trim_space(code), options);
       if (!result.ok()) return library_problem(result, false);
       return ok(chosen == 1   ? "application/json"
                 : chosen == 2 ? "text/xml; charset=utf-8"

@@ -66,6 +66,51 @@ TEST_F(ServiceTest, ProblemsAreProblemJsonWithTheirName) {
   EXPECT_EQ(method.error_name, "METHOD_NOT_ALLOWED");
 }
 
+// Encoding reports what reading dropped, as check does, and the code and
+// status stay those of encode; a document without such findings answers as
+// before.
+TEST_F(ServiceTest, EncodeWarnsOfWhatReadingDropped) {
+  const std::string clean = example("pay-one-off.xml");
+  std::string misspelt = clean;
+  misspelt.replace(misspelt.find("<Amount>"), 8, "<Amout>1</Amout><Amount>");
+  const Result expected = encode(misspelt);
+  ASSERT_TRUE(expected.ok()) << expected.error;
+  Response text = post("/v1/encode", misspelt, "application/xml");
+  EXPECT_EQ(text.status, 200);
+  EXPECT_EQ(text.body, expected.output);
+  EXPECT_EQ(header(text, "X-Zarnex-Warnings"), "1");
+  Response json = post("/v1/encode", misspelt, "application/xml", "application/json");
+  EXPECT_EQ(json.status, 200);
+  EXPECT_EQ(json.body.rfind("{\"code\":\"" + expected.output + "\",", 0), 0u) << json.body;
+  EXPECT_NE(json.body.find("\",\"warnings\":[{\"path\":\"Payments/Payment[1]/Amout\""),
+            std::string::npos);
+  EXPECT_NE(json.body.find("Amout"), std::string::npos);
+  EXPECT_EQ(header(post("/v1/encode", clean, "application/xml"), "X-Zarnex-Warnings"), "");
+  EXPECT_EQ(post("/v1/encode", clean, "application/xml", "application/json").body.find("warnings"),
+            std::string::npos);
+}
+
+// Decode takes the code as text or in the shape encode answers in.
+TEST_F(ServiceTest, DecodeTakesTheCodeAsJson) {
+  const std::string code = encode(example("pay-one-off.xml")).output;
+  const Response text = post("/v1/decode", code, "text/plain");
+  ASSERT_EQ(text.status, 200);
+  EXPECT_EQ(post("/v1/decode", "{\"code\": \" " + code + "\\n\"}", "application/json").body,
+            text.body);
+  for (const char* bad : {"", "[]", "{\"Code\":\"x\"}", "{\"code\":1}", "{\"code\":\"x\"} 1"}) {
+    const Response refused = post("/v1/decode", bad, "application/json");
+    EXPECT_EQ(refused.status, 400) << bad;
+    EXPECT_EQ(refused.error_name, "BAD_REQUEST") << bad;
+  }
+  // Nesting deeper than a request needs is refused, not followed.
+  const std::string deep = "{\"a\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
+  EXPECT_EQ(post("/v1/decode", deep, "application/json").status, 400);
+  EXPECT_EQ(post("/v1/decode", "{\"x\":{\"code\":1},\"code\":\"" + code + "\"}",
+                 "application/json").body,
+            text.body);
+  EXPECT_EQ(post("/v1/decode", "{\"code\":\"0\"}", "application/json").status, 422);
+}
+
 TEST_F(ServiceTest, EncodeAnswersTextOrJson) {
   const std::string xml = example("invoice.xml");
   Options with_id;
