@@ -69,8 +69,11 @@ enum zarnex_error {
                                        read, or output not written; no library call
                                        returns it */
   ZARNEX_ERROR_JSON = 13,           /* JSON that cannot be read */
-  ZARNEX_ERROR_SCAN = 14            /* an image or PDF without a readable code
+  ZARNEX_ERROR_SCAN = 14,           /* an image or PDF without a readable code
                                        (zarnex/scan.hpp, scan.h, the tool's --scan) */
+  ZARNEX_ERROR_PDF = 15             /* a PDF file that cannot be stamped, or a stamp
+                                       that does not read back (zarnex/pdf.hpp, pdf.h,
+                                       the tool's --stamp) */
 };
 
 /* The name of an error code ("ERROR_CHECKSUM"; "" for 0,

@@ -53,6 +53,9 @@ enum class Error : int {
   kJson = 13,                       // JSON that cannot be read
   kScan = 14,                       // an image or PDF without a readable code
                                     // (zarnex/scan.hpp, scan.h, the tool's --scan)
+  kPdf = 15,                        // a PDF file that cannot be stamped, or a stamp
+                                    // that does not read back (zarnex/pdf.hpp, pdf.h,
+                                    // the tool's --stamp)
 };
 
 /// The name of an error code without its separator ("ERROR_CHECKSUM");

@@ -71,6 +71,7 @@ static_assert(same(ZARNEX_ERROR_QR, Error::kQr));
 static_assert(same(ZARNEX_ERROR_STREAM, Error::kStream));
 static_assert(same(ZARNEX_ERROR_JSON, Error::kJson));
 static_assert(same(ZARNEX_ERROR_SCAN, Error::kScan));
+static_assert(same(ZARNEX_ERROR_PDF, Error::kPdf));
 static_assert(same(ZARNEX_FORM_XML, Form::kXml));
 static_assert(same(ZARNEX_FORM_JSON, Form::kJson));
 static_assert(same(ZARNEX_FORM_SEQUENCE, Form::kSequence));

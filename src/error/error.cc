@@ -19,7 +19,7 @@ struct ErrorState {
 // do not see each other's errors.
 thread_local ErrorState g_error_state;
 
-// The name of each code from -4 to 14, and whether the error text puts
+// The name of each code from -4 to 15, and whether the error text puts
 // ": " after it (ERROR_QR and the empty name of 0 stand alone).
 struct ErrorName {
   const char* name;
@@ -45,9 +45,10 @@ constexpr ErrorName kErrorNames[] = {
     {"ERROR_STREAM", true},                 // 12
     {"ERROR_JSON", true},                   // 13
     {"ERROR_SCAN", true},                   // 14
+    {"ERROR_PDF", true},                    // 15
 };
 constexpr int kFirstCode = -4;
-constexpr int kLastCode = 14;
+constexpr int kLastCode = 15;
 static_assert(std::size(kErrorNames) == kLastCode - kFirstCode + 1);
 
 const ErrorName& name_of(int code) {

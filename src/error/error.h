@@ -39,10 +39,14 @@ enum class ErrorCode : int {
   /// PDF, unreadable, beyond the bounds of a scan, or without a symbol; a
   /// symbol that holds no code.
   kScan = 14,
+  /// A PDF file that cannot be stamped: not a PDF, damaged beyond repair,
+  /// encrypted, signed, beyond the bounds of stamping, a page that does not
+  /// exist or has no room; a stamp that does not read back.
+  kPdf = 15,
 };
 
 /// The name of an error code ("ERROR_CHECKSUM"), a static text; "" for 0 and
-/// "ZARNEX_ERROR_UNKNOWN" for codes outside -4..14. The error text begins
+/// "ZARNEX_ERROR_UNKNOWN" for codes outside -4..15. The error text begins
 /// with it, followed by ": " for every code but 0, 11 (ERROR_QR) and the
 /// unknown ones.
 const char* code_name(int code);

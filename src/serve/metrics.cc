@@ -11,10 +11,10 @@ constexpr std::array<std::string_view, kEndpointCount> kEndpointNames = {
     "page", "encode", "decode", "qr", "check", "scan", "bulk_encode",
     "bulk_decode", "health", "metrics", "openapi", "other"};
 
-// The library's error codes run from -4 to 14; their slots come first,
+// The library's error codes run from -4 to 15; their slots come first,
 // then the HTTP names, then one slot for any other name.
 constexpr int kLowestStatus = -4;
-constexpr int kHighestStatus = 14;
+constexpr int kHighestStatus = 15;
 constexpr int kLibrarySlots = kHighestStatus - kLowestStatus + 1;
 
 std::string error_slot_name(int slot) {

@@ -73,6 +73,7 @@ CODES: Dict[str, int] = {
     "ERROR_STREAM": 12,
     "ERROR_JSON": 13,
     "ERROR_SCAN": 14,
+    "ERROR_PDF": 15,
 }
 
 
