@@ -1,0 +1,133 @@
+// The C interface of stamping over zarnex::stamp and zarnex::slip: a result
+// is a zarnex::Result behind an opaque handle.
+#include "zarnex/pdf.h"
+
+#include <new>
+#include <string_view>
+
+#include "zarnex/pdf.hpp"
+
+struct zarnex_pdf_result {
+  zarnex::Result result;
+};
+
+namespace {
+
+constexpr std::size_t kFirstSize = offsetof(zarnex_pdf_options, max_pixels) +
+                                   sizeof(unsigned long long);
+
+int argument(int status, zarnex_pdf_result** result) {
+  if (result != nullptr) *result = nullptr;
+  return status;
+}
+
+bool readable(const char* data, std::size_t size) { return data != nullptr || size == 0; }
+
+// The call behind the C barrier: NULL checks, the options, and memory that
+// runs out reported as a status.
+template <typename Call>
+int call(const zarnex_pdf_options* options, zarnex_pdf_result** result, Call run) {
+  if (result == nullptr) return static_cast<int>(zarnex::Error::kNullPointer);
+  *result = nullptr;
+  zarnex::StampOptions stamp;
+  if (options != nullptr) {
+    if (options->size < kFirstSize)
+      return argument(static_cast<int>(zarnex::Error::kIllegalArgument), result);
+    stamp.input_is_code = options->input_is_code != 0;
+    stamp.document.form = static_cast<zarnex::Form>(options->form);
+    stamp.document.strict = options->strict != 0;
+    stamp.page = options->page;
+    stamp.auto_place = options->auto_place != 0;
+    stamp.x_mm = options->x_mm;
+    stamp.y_mm = options->y_mm;
+    stamp.margin_mm = options->margin_mm;
+    stamp.size_mm = options->size_mm;
+    stamp.read_back = options->read_back != 0;
+    stamp.allow_signed = options->allow_signed != 0;
+    stamp.slip_size = static_cast<zarnex::SlipSize>(options->slip_size);
+    stamp.max_file_size = options->max_file_size;
+    stamp.max_pages = options->max_pages;
+    stamp.max_pixels = options->max_pixels;
+  }
+  try {
+    *result = new zarnex_pdf_result{run(stamp)};
+    return (*result)->result.status;
+  } catch (const std::bad_alloc&) {
+    *result = nullptr;
+    return static_cast<int>(zarnex::Error::kNoMemory);
+  }
+}
+
+const char* text_of(const zarnex_pdf_result* result, std::string zarnex::Result::*member) {
+  return result == nullptr ? "" : (result->result.*member).c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+void zarnex_pdf_options_init(zarnex_pdf_options* options) {
+  if (options == nullptr) return;
+  const zarnex::StampOptions defaults;
+  options->size = sizeof(zarnex_pdf_options);
+  options->input_is_code = defaults.input_is_code ? 1 : 0;
+  options->form = static_cast<int>(defaults.document.form);
+  options->strict = defaults.document.strict ? 1 : 0;
+  options->page = defaults.page;
+  options->auto_place = defaults.auto_place ? 1 : 0;
+  options->x_mm = defaults.x_mm;
+  options->y_mm = defaults.y_mm;
+  options->margin_mm = defaults.margin_mm;
+  options->size_mm = defaults.size_mm;
+  options->read_back = defaults.read_back ? 1 : 0;
+  options->allow_signed = defaults.allow_signed ? 1 : 0;
+  options->slip_size = static_cast<int>(defaults.slip_size);
+  options->max_file_size = defaults.max_file_size;
+  options->max_pages = defaults.max_pages;
+  options->max_pixels = defaults.max_pixels;
+}
+
+void zarnex_pdf_result_free(zarnex_pdf_result* result) { delete result; }
+
+int zarnex_pdf_result_status(const zarnex_pdf_result* result) {
+  return result == nullptr ? static_cast<int>(zarnex::Error::kNullPointer) : result->result.status;
+}
+
+const char* zarnex_pdf_result_output(const zarnex_pdf_result* result, size_t* length) {
+  if (length != nullptr) *length = result == nullptr ? 0 : result->result.output.size();
+  return text_of(result, &zarnex::Result::output);
+}
+
+const char* zarnex_pdf_result_error(const zarnex_pdf_result* result) {
+  return text_of(result, &zarnex::Result::error);
+}
+const char* zarnex_pdf_result_error_name(const zarnex_pdf_result* result) {
+  return text_of(result, &zarnex::Result::error_name);
+}
+const char* zarnex_pdf_result_subject(const zarnex_pdf_result* result) {
+  return text_of(result, &zarnex::Result::subject);
+}
+const char* zarnex_pdf_result_message(const zarnex_pdf_result* result) {
+  return text_of(result, &zarnex::Result::message);
+}
+
+int zarnex_stamp(const char* pdf, size_t pdf_size, const char* input, size_t input_size,
+                 const zarnex_pdf_options* options, zarnex_pdf_result** result) {
+  if (!readable(pdf, pdf_size) || !readable(input, input_size))
+    return argument(static_cast<int>(zarnex::Error::kNullPointer), result);
+  return call(options, result, [&](const zarnex::StampOptions& stamp) {
+    return zarnex::stamp(std::string_view(pdf, pdf_size), std::string_view(input, input_size),
+                         stamp);
+  });
+}
+
+int zarnex_slip(const char* input, size_t input_size, const zarnex_pdf_options* options,
+                zarnex_pdf_result** result) {
+  if (!readable(input, input_size))
+    return argument(static_cast<int>(zarnex::Error::kNullPointer), result);
+  return call(options, result, [&](const zarnex::StampOptions& stamp) {
+    return zarnex::slip(std::string_view(input, input_size), stamp);
+  });
+}
+
+}  // extern "C"
