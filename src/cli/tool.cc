@@ -21,7 +21,9 @@
 #include "cli/replacement_file.h"
 #include "cli/report.h"
 #include "cli/same_file.h"
+#include "cli/pdf_library.h"
 #include "cli/scan_mode.h"
+#include "cli/stamp_mode.h"
 #include "cli/symbol_file.h"
 #include "cli/temporary_files.h"
 #include "zarnex/zarnex.hpp"
@@ -110,6 +112,56 @@ bool writes_result_file(const Options& options) {
   return names_file(options.output_path) || !options.report_path.empty();
 }
 
+// --stamp: in single mode the stamped PDF file goes to the output, which
+// is left as it was when stamping fails; in bulk mode the stamped files go
+// to the folder and the output lists them.
+int run_stamp(const Options& options) {
+  if (options.bulk) {
+    std::string error;
+    if (int status = make_folder(options.stamp.folder, error); status != 0)
+      return report({status, std::move(error)});
+    Files files;
+    if (int status = files.open(options); status != 0) return status;
+    Report log;
+    const bool reporting = !options.report_path.empty();
+    const std::string report_name = quoted("report file", options.report_path);
+    if (reporting && !log.open(options.report_path))
+      return report_failure(report_name, log.reason());
+    LineCounts counts;
+    const int status = stamp_lines(options, files.streams(), reporting ? &log : nullptr, counts);
+    if (reporting && !log.finish(counts) && status == 0)
+      return report_failure(report_name, log.reason());
+    if (status != 0) return status;
+    if (int committed = files.commit(); committed != 0) return committed;
+    return options.fail_on_error ? counts.first_failure : 0;
+  }
+  Files files;
+  if (int status = files.open(options); status != 0) return status;
+  std::string input;
+  if (int status = take_input(options.input, files.streams(), input); status != 0)
+    return status;
+  std::string pdf;
+  std::string error;
+  if (int status = stamp_one(options, input, pdf, error); status != 0) {
+    write_error_line(options.format_stderr, input, std::move(error));
+    return status;
+  }
+  if (int written = files.write(pdf); written != 0) return written;
+  return files.commit();
+}
+
+// --qr=FILE.pdf: the code's payment box on a slip of its own.
+int write_slip_file(const Options& options, std::string_view code, std::string& error) {
+  Options slip = options;
+  slip.mode = Mode::kDecodeToXml;
+  PdfOutcome drawn = call_pdf(slip, code, nullptr);
+  if (drawn.status != 0) {
+    error = std::move(drawn.error);
+    return drawn.status;
+  }
+  return write_file_atomically(options.qr.path, drawn.pdf, error);
+}
+
 }  // namespace
 
 int run_tool(int argc, char** argv) {
@@ -161,6 +213,7 @@ int run_tool(int argc, char** argv) {
     if (int committed = files.commit(); committed != 0) return committed;
     return status;
   }
+  if (options.stamp.given) return run_stamp(options);
   Operation operation = options.strict
                             ? strict_operation_for(options.mode, options.json)
                             : operation_for(options.mode, options.json);
@@ -219,7 +272,9 @@ int run_tool(int argc, char** argv) {
     std::fwrite(outcome.note.data(), 1, outcome.note.size(), stderr);
   if (status == 0) {
     // The symbol holds the code alone, without an InvoiceID in front.
-    if (draw) {
+    if (draw && options.qr.pdf) {
+      status = write_slip_file(options, split_code(output.view()).code, failure.error);
+    } else if (draw) {
       status = write_symbol_file(split_code(output.view()).code,
                                  options.qr.path, options.qr.settings,
                                  failure.error);

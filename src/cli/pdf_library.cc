@@ -1,0 +1,96 @@
+#include "cli/pdf_library.h"
+
+#include <dlfcn.h>
+
+#include "cli/tool_library.h"
+#include "zarnex/zarnex.hpp"
+
+namespace zarnex::cli {
+namespace {
+
+constexpr int kPdf = static_cast<int>(Error::kPdf);
+
+struct Loaded {
+  PdfCalls calls;
+  std::string error;
+};
+
+template <typename Function>
+void find(void* handle, const char* name, Function& function) {
+  // POSIX guarantees that a symbol's address converts to a function pointer
+  // of its type.
+  function = reinterpret_cast<Function>(::dlsym(handle, name));
+}
+
+Loaded load() {
+  Loaded loaded;
+  void* handle = open_tool_library(ZARNEX_PDF_SONAME, loaded.error);
+  if (handle == nullptr) return loaded;
+  PdfCalls& c = loaded.calls;
+  find(handle, "zarnex_pdf_options_init", c.options_init);
+  find(handle, "zarnex_stamp", c.stamp);
+  find(handle, "zarnex_slip", c.slip);
+  find(handle, "zarnex_pdf_result_free", c.free);
+  find(handle, "zarnex_pdf_result_output", c.output);
+  find(handle, "zarnex_pdf_result_error", c.error);
+  if (!c.options_init || !c.stamp || !c.slip || !c.free || !c.output || !c.error) {
+    loaded.error = std::string(ZARNEX_PDF_SONAME) + " lacks the stamping calls";
+    loaded.calls = PdfCalls();
+  } else {
+    loaded.error.clear();
+  }
+  return loaded;
+}
+
+}  // namespace
+
+const PdfCalls* pdf_library(std::string& why) {
+  static const Loaded loaded = load();
+  if (loaded.calls.stamp == nullptr) {
+    why = loaded.error;
+    return nullptr;
+  }
+  return &loaded.calls;
+}
+
+PdfOutcome call_pdf(const Options& run, std::string_view input, const std::string* pdf) {
+  PdfOutcome outcome;
+  std::string why;
+  const PdfCalls* calls = pdf_library(why);
+  if (calls == nullptr) {
+    outcome.status = kPdf;
+    outcome.error = error_text(kPdf, "The PDF library cannot be loaded:", " " + why + ". ");
+    return outcome;
+  }
+  zarnex_pdf_options options;
+  calls->options_init(&options);
+  options.input_is_code = run.mode == Mode::kDecodeToXml ? 1 : 0;
+  options.form = run.json ? ZARNEX_FORM_JSON : ZARNEX_FORM_XML;
+  options.strict = run.strict ? 1 : 0;
+  options.page = run.stamp.page;
+  options.auto_place = run.stamp.auto_place ? 1 : 0;
+  options.x_mm = run.stamp.x_mm;
+  options.y_mm = run.stamp.y_mm;
+  options.size_mm = run.stamp.size_mm;
+  zarnex_pdf_result* raw = nullptr;
+  outcome.status = pdf != nullptr
+                       ? calls->stamp(pdf->data(), pdf->size(), input.data(), input.size(),
+                                      &options, &raw)
+                       : calls->slip(input.data(), input.size(), &options, &raw);
+  const std::unique_ptr<zarnex_pdf_result, void (*)(zarnex_pdf_result*)> result(raw, calls->free);
+  if (!result) {
+    outcome.status = kPdf;
+    outcome.error = error_text(kPdf, "Out of memory while stamping.");
+    return outcome;
+  }
+  if (outcome.status != 0) {
+    outcome.error = calls->error(result.get());
+    return outcome;
+  }
+  std::size_t length = 0;
+  const char* bytes = calls->output(result.get(), &length);
+  outcome.pdf.assign(bytes, length);
+  return outcome;
+}
+
+}  // namespace zarnex::cli
