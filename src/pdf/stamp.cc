@@ -3,6 +3,8 @@
 // read back from the written file before it is given.
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -293,6 +295,15 @@ QPDFObjectHandle::Rectangle user_rectangle(const std::array<double, 6>& m, doubl
   return {x0, y0, x1, y1};
 }
 
+std::string deflated(const std::shared_ptr<Buffer>& data) {
+  Pl_Buffer out("deflated");
+  Pl_Flate flate("deflate", &out, Pl_Flate::a_deflate);
+  flate.write(data->getBuffer(), data->getSize());
+  flate.finish();
+  std::unique_ptr<Buffer> buffer(out.getBuffer());
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
 std::string written(QPDF& doc) {
   QPDFWriter writer(doc);
   writer.setOutputMemory();
@@ -455,6 +466,10 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
   }
   QPDFObjectHandle form =
       doc.copyForeignObject(QPDFPageDocumentHelper(box_doc).getAllPages().front().getFormXObjectForPage(false));
+  // The form's content is the box page's, joined and decoded: compressed
+  // again here, since the file's own streams are written as they are.
+  form.replaceStreamData(deflated(form.getStreamData(qpdf_dl_generalized)),
+                         QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
   QPDFObjectHandle resources = page.getAttribute("/Resources", true);
   if (!resources.isDictionary()) {
     resources = QPDFObjectHandle::newDictionary();
