@@ -13,7 +13,10 @@ build_packages=(cmake g++ make pkg-config libxml2-dev liblzma-dev
                 # zarnex-serve: the HTTP server library
                 libmicrohttpd-dev
                 # --scan (libzarnex_scan): the QR reader, PDF pages, JPEG
-                libzxing-dev libpoppler-cpp-dev libjpeg-dev)
+                libzxing-dev libpoppler-cpp-dev libjpeg-dev
+                # --stamp (libzarnex_pdf): reading and writing PDF files, the
+                # box drawn as vector graphics and text, and its font
+                libqpdf-dev libcairo2-dev libpango1.0-dev fonts-liberation2)
 # The tests, the benchmark and the hardening stages: GoogleTest, Google
 # Benchmark, xmllint, python3 and xz for outside checks, clang with its
 # sanitizer runtime, valgrind, a QR scanner, an SVG renderer, GNU parallel
@@ -29,7 +32,10 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
                imagemagick img2pdf python3-pil poppler-utils
                # zarnex-serve: its page in a real browser, its load figures,
                # the README's curl examples (and img2pdf, above, for them)
-               chromium chromium-driver python3-selenium wrk curl)
+               chromium chromium-driver python3-selenium wrk curl
+               # tests/stamp_producers.py: PDF invoices of other producers
+               # (cairo, pikepdf, qpdf) and its checks (qpdf --check)
+               python3-cairo python3-pikepdf qpdf)
 
 # The Python package (python/): Debian's interpreter with its headers and
 # venv, pybind11 and setuptools to build it, Dask for examples/dask.

@@ -69,7 +69,7 @@ struct StampOptions {
 
   /// The bounds of a call, against hostile files.
   std::size_t max_file_size = std::size_t{64} << 20;
-  int max_pages = 10000;
+  int max_pages = 1000;
   std::uint64_t max_pixels = 100'000'000;  // of a rendered page
 };
 

@@ -193,6 +193,11 @@ bool apply_stamp_option(std::string_view name, std::string_view value, StampRequ
     else
       failure = "The option --stamp_size needs the symbol's side in millimetres from 10 "
                 "to 300, as in --stamp_size=35. \n";
+  } else if (same_name(name, "--stamp_read_back")) {
+    if (same_name(value, "yes") || same_name(value, "no"))
+      stamp.read_back = same_name(value, "yes");
+    else
+      failure = "The option --stamp_read_back needs yes or no. \n";
   } else if (same_name(name, "--stamp_folder")) {
     if (value.empty())
       failure = "The option --stamp_folder needs a folder name, as in --stamp_folder=out. \n";
@@ -208,8 +213,8 @@ bool apply_stamp_option(std::string_view name, std::string_view value, StampRequ
 // the message of a failure, or an empty text.
 std::string settle_stamp(const Options& o, bool tuned, bool qr_given) {
   if (!o.stamp.given) {
-    return tuned ? "The options --stamp_page, --stamp_at, --stamp_size and --stamp_folder "
-                   "go with --stamp. \n"
+    return tuned ? "The options --stamp_page, --stamp_at, --stamp_size, --stamp_read_back "
+                   "and --stamp_folder go with --stamp. \n"
                  : std::string();
   }
   if ((o.mode != Mode::kEncodeXml && o.mode != Mode::kDecodeToXml) || qr_given ||
@@ -615,6 +620,8 @@ std::string help_text() {
   t += "\n--stamp_size=MM\n"
        "\tThe symbol's side with its quiet zone, 10 to 300 mm (modules of at\n"
        "\tleast 0.5 mm). Default: 30 mm, more for a larger symbol.\n";
+  t += "\n--stamp_read_back=yes|no\n"
+       "\tno skips reading the stamped symbol back (quicker). Default: yes.\n";
   t += "\n--qr=FILE.pdf, --qr_format=pdf\n"
        "\tThe payment box on an A4 page of its own (single mode).\n";
   t += "\nOption names ignore letter case. Exit status: 0 on success, 1 for an "

@@ -41,6 +41,7 @@ struct StampRequest {
   double x_mm = 0;       // without auto_place: the box's lower-left corner
   double y_mm = 0;
   double size_mm = 0;    // the symbol's side; 0: the library's default
+  bool read_back = true; // read the stamped symbol back before writing
 };
 
 /// The run settings, filled from the options left to right.

@@ -72,6 +72,7 @@ PdfOutcome call_pdf(const Options& run, std::string_view input, const std::strin
   options.x_mm = run.stamp.x_mm;
   options.y_mm = run.stamp.y_mm;
   options.size_mm = run.stamp.size_mm;
+  options.read_back = run.stamp.read_back ? 1 : 0;
   zarnex_pdf_result* raw = nullptr;
   outcome.status = pdf != nullptr
                        ? calls->stamp(pdf->data(), pdf->size(), input.data(), input.size(),

@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pdf/box.h"
 #include "pdf/free_space.h"
@@ -39,6 +40,8 @@ constexpr int kSightDpi = 50;
 // The read-back renders the box at this resolution: a module of 0.5 mm is
 // then about 6 pixels wide.
 constexpr int kReadBackDpi = 300;
+// The least distance of a box placed on its own from the page's edge.
+constexpr double kEdgeMm = 10;
 // Where the box goes on a page of its own and on a slip.
 constexpr double kNewPageInsetMm = 15;
 // The most bytes the stamped page's streams (content, forms, images) may
@@ -312,6 +315,8 @@ std::string written(QPDF& doc) {
   writer.setDecodeLevel(qpdf_dl_none);
   writer.setCompressStreams(false);
   writer.setObjectStreamMode(qpdf_o_preserve);
+  // The same file and code give the same bytes.
+  writer.setDeterministicID(true);
   writer.write();
   std::unique_ptr<Buffer> buffer(writer.getBuffer());
   return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
@@ -368,6 +373,8 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
   try {
     open(doc, "input", pdf);
   } catch (const QPDFExc& e) {
+    // No decryption is tried: a file locked with a password is refused.
+    if (e.getErrorCode() == qpdf_e_password) return pdf_failure("The PDF file is encrypted.");
     return pdf_failure("The PDF file is damaged beyond repair: " +
                        escaped_text(e.getMessageDetail()) + ".");
   }
@@ -444,8 +451,19 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
     const double margin = options.margin_mm * kPointsPerMm;
     const int across = static_cast<int>(std::ceil((w + 2 * margin) / per_pixel));
     const int down = static_cast<int>(std::ceil((h + 2 * margin) / per_pixel));
+    // The page's edge counts as a mark: a printer leaves a border blank.
+    std::vector<std::uint8_t> pixels = image.pixels;
+    const int border = static_cast<int>(std::ceil(
+        std::max(0.0, kEdgeMm * kPointsPerMm - margin) / per_pixel));
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        if (x < border || y < border || x >= image.width - border || y >= image.height - border)
+          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                 static_cast<std::size_t>(x)] = 0;
+      }
+    }
     const pdf::Place place =
-        pdf::lowest_free_place({image.width, image.height, &image.pixels}, across, down);
+        pdf::lowest_free_place({image.width, image.height, &pixels}, across, down);
     if (!place.found) {
       return pdf_failure("Page " + std::to_string(number_of_page) + " has no free room for a box of " +
                          mm(w) + " x " + mm(h) + " mm; stamp it on a page of its own with "
