@@ -43,20 +43,30 @@ typedef struct zarnex_pdf_options {
 /* Fills *options with the defaults and size; NULL is ignored. */
 ZARNEX_C_API void zarnex_pdf_options_init(zarnex_pdf_options* options);
 
-/* The result of a call: the PDF file made, or the error whole and in parts
- * (as zarnex_result). */
+/* The result of a call: the PDF file made, or the error. */
 typedef struct zarnex_pdf_result zarnex_pdf_result;
 
+/* The error of a result whole and in parts, as zarnex_result gives them:
+ * text "ERROR_PDF: Not a PDF file. ", name "ERROR_PDF", subject "Not a PDF
+ * file.", message "Not a PDF file. "; each "" on success. The texts belong
+ * to the result. */
+typedef struct zarnex_pdf_error {
+  const char* text;
+  const char* name;
+  const char* subject;
+  const char* message;
+} zarnex_pdf_error;
+
 ZARNEX_C_API void zarnex_pdf_result_free(zarnex_pdf_result* result);
+/* The status; ZARNEX_ERROR_NULL_POINTER for a NULL result. */
 ZARNEX_C_API int zarnex_pdf_result_status(const zarnex_pdf_result* result);
 /* The PDF file's bytes and their number (length may be NULL); "" on
  * failure. */
 ZARNEX_C_API const char* zarnex_pdf_result_output(const zarnex_pdf_result* result,
                                                   size_t* length);
-ZARNEX_C_API const char* zarnex_pdf_result_error(const zarnex_pdf_result* result);
-ZARNEX_C_API const char* zarnex_pdf_result_error_name(const zarnex_pdf_result* result);
-ZARNEX_C_API const char* zarnex_pdf_result_subject(const zarnex_pdf_result* result);
-ZARNEX_C_API const char* zarnex_pdf_result_message(const zarnex_pdf_result* result);
+/* Fills *error (NULL is ignored); a NULL result gives empty texts. */
+ZARNEX_C_API void zarnex_pdf_result_error(const zarnex_pdf_result* result,
+                                          zarnex_pdf_error* error);
 
 /* Stamps the box of input (a document or a code) onto the PDF file pdf;
  * options NULL for the defaults. Returns the result's status, or

@@ -40,7 +40,8 @@ def test_the_box_reads_back(tool, tmp_path, call, page):
     (lambda doc: zarnex.stamp(INVOICE_PDF, doc, page=9), zarnex.PdfError,
      "ERROR_PDF: PDF file of 1 pages has no page 9. "),
     (lambda doc: zarnex.stamp(INVOICE_PDF, code="0"), zarnex.UnknownDocumentError, None),
-    (lambda doc: zarnex.slip("<Pay/>"), zarnex.XmlError, None),
+    (lambda doc: zarnex.slip("<Pay/>"), zarnex.InvalidValueError, None),
+    (lambda doc: zarnex.slip("<Pay"), zarnex.XmlError, None),
 ])
 def test_failures_raise_their_error(call, error, text):
     with pytest.raises(error) as raised:

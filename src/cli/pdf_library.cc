@@ -85,7 +85,9 @@ PdfOutcome call_pdf(const Options& run, std::string_view input, const std::strin
     return outcome;
   }
   if (outcome.status != 0) {
-    outcome.error = calls->error(result.get());
+    zarnex_pdf_error error;
+    calls->error(result.get(), &error);
+    outcome.error = error.text;
     return outcome;
   }
   std::size_t length = 0;

@@ -20,7 +20,7 @@ struct PdfCalls {
   int (*slip)(const char*, size_t, const zarnex_pdf_options*, zarnex_pdf_result**) = nullptr;
   void (*free)(zarnex_pdf_result*) = nullptr;
   const char* (*output)(const zarnex_pdf_result*, size_t*) = nullptr;
-  const char* (*error)(const zarnex_pdf_result*) = nullptr;
+  void (*error)(const zarnex_pdf_result*, zarnex_pdf_error*) = nullptr;
 };
 
 /// The calls, or nullptr with the reason in @a why when the library cannot

@@ -68,19 +68,17 @@ std::string in_groups_of_four(std::string_view iban) {
   return out;
 }
 
-struct CairoSurface {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+// The owner of a C library's object: @a release frees it.
+template <auto release>
+struct Release {
+  template <typename T>
+  void operator()(T* object) const {
+    release(object);
+  }
 };
-struct CairoContext {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-struct GObject {
-  void operator()(void* o) const { g_object_unref(o); }
-};
-struct FontDescription {
-  void operator()(PangoFontDescription* f) const { pango_font_description_free(f); }
-};
-using Layout = std::unique_ptr<PangoLayout, GObject>;
+template <typename T, auto release>
+using Owned = std::unique_ptr<T, Release<release>>;
+using Layout = Owned<PangoLayout, g_object_unref>;
 
 cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -92,7 +90,7 @@ Layout make_layout(cairo_t* cairo, const char* font, const std::string& text) {
   // Sizes in points: the PDF surface's unit.
   pango_cairo_context_set_resolution(pango_layout_get_context(layout.get()), 72);
   pango_layout_context_changed(layout.get());
-  const std::unique_ptr<PangoFontDescription, FontDescription> description(
+  const Owned<PangoFontDescription, pango_font_description_free> description(
       pango_font_description_from_string(font));
   pango_layout_set_font_description(layout.get(), description.get());
   pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
@@ -163,9 +161,9 @@ DrawnBox draw_box(const Modules& modules, const BoxText& text, double side,
                   double page_width, double page_height, double inset) {
   DrawnBox box;
   std::string bytes;
-  const std::unique_ptr<cairo_surface_t, CairoSurface> surface(
+  const Owned<cairo_surface_t, cairo_surface_destroy> surface(
       cairo_pdf_surface_create_for_stream(append, &bytes, 100, 100));
-  const std::unique_ptr<cairo_t, CairoContext> cairo(cairo_create(surface.get()));
+  const Owned<cairo_t, cairo_destroy> cairo(cairo_create(surface.get()));
   cairo_t* cr = cairo.get();
 
   const double module = side / (modules.width + 2 * kQuietModules);

@@ -84,11 +84,12 @@ TEST(FreeSpace, LowestThenLeftmostFreePlace) {
       ".....##...",
       ".....##...",
   };
-  std::vector<std::uint8_t> pixels;
+  PageImage page;
+  page.width = 10;
+  page.height = 8;
   for (const char* row : rows) {
-    for (const char* c = row; *c != '\0'; ++c) pixels.push_back(*c == '#' ? 0 : 255);
+    for (const char* c = row; *c != '\0'; ++c) page.pixels.push_back(*c == '#' ? 0 : 255);
   }
-  const Sight page{10, 8, &pixels};
   const struct {
     int width, height;
     bool found;
@@ -110,10 +111,12 @@ TEST(FreeSpace, LowestThenLeftmostFreePlace) {
     }
   }
   // A light gray is no mark; a darker one is.
-  std::vector<std::uint8_t> gray(4, 245);
-  EXPECT_TRUE(lowest_free_place({2, 2, &gray}, 2, 2).found);
-  gray[3] = 200;
-  EXPECT_FALSE(lowest_free_place({2, 2, &gray}, 2, 2).found);
+  PageImage gray;
+  gray.width = gray.height = 2;
+  gray.pixels.assign(4, 245);
+  EXPECT_TRUE(lowest_free_place(gray, 2, 2).found);
+  gray.pixels[3] = 200;
+  EXPECT_FALSE(lowest_free_place(gray, 2, 2).found);
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 #include "pdf/free_space.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace zarnex::pdf {
 
-Place lowest_free_place(const Sight& page, int width, int height, std::uint8_t white) {
+Place lowest_free_place(const PageImage& page, int width, int height, std::uint8_t white) {
   Place place;
   if (width <= 0 || height <= 0 || width > page.width || height > page.height) return place;
   const auto columns = static_cast<std::size_t>(page.width) + 1;
@@ -17,7 +18,7 @@ Place lowest_free_place(const Sight& page, int width, int height, std::uint8_t w
     for (int x = 0; x < page.width; ++x) {
       const std::size_t pixel = static_cast<std::size_t>(y) * static_cast<std::size_t>(page.width) +
                                 static_cast<std::size_t>(x);
-      row += (*page.pixels)[pixel] < white ? 1 : 0;
+      row += page.pixels[pixel] < white ? 1 : 0;
       sums[(static_cast<std::size_t>(y) + 1) * columns + static_cast<std::size_t>(x) + 1] =
           sums[static_cast<std::size_t>(y) * columns + static_cast<std::size_t>(x) + 1] + row;
     }

@@ -16,6 +16,27 @@ namespace {
 constexpr std::size_t kFirstSize = offsetof(zarnex_pdf_options, max_pixels) +
                                    sizeof(unsigned long long);
 
+// The C++ options of a C caller's (of this version's size at least).
+zarnex::StampOptions from_c(const zarnex_pdf_options& c) {
+  zarnex::Options document;
+  document.form = static_cast<zarnex::Form>(c.form);
+  document.strict = c.strict != 0;
+  return {.input_is_code = c.input_is_code != 0,
+          .document = document,
+          .page = c.page,
+          .auto_place = c.auto_place != 0,
+          .x_mm = c.x_mm,
+          .y_mm = c.y_mm,
+          .margin_mm = c.margin_mm,
+          .size_mm = c.size_mm,
+          .read_back = c.read_back != 0,
+          .allow_signed = c.allow_signed != 0,
+          .slip_size = static_cast<zarnex::SlipSize>(c.slip_size),
+          .max_file_size = c.max_file_size,
+          .max_pages = c.max_pages,
+          .max_pixels = c.max_pixels};
+}
+
 int argument(int status, zarnex_pdf_result** result) {
   if (result != nullptr) *result = nullptr;
   return status;
@@ -33,21 +54,7 @@ int call(const zarnex_pdf_options* options, zarnex_pdf_result** result, Call run
   if (options != nullptr) {
     if (options->size < kFirstSize)
       return argument(static_cast<int>(zarnex::Error::kIllegalArgument), result);
-    stamp.input_is_code = options->input_is_code != 0;
-    stamp.document.form = static_cast<zarnex::Form>(options->form);
-    stamp.document.strict = options->strict != 0;
-    stamp.page = options->page;
-    stamp.auto_place = options->auto_place != 0;
-    stamp.x_mm = options->x_mm;
-    stamp.y_mm = options->y_mm;
-    stamp.margin_mm = options->margin_mm;
-    stamp.size_mm = options->size_mm;
-    stamp.read_back = options->read_back != 0;
-    stamp.allow_signed = options->allow_signed != 0;
-    stamp.slip_size = static_cast<zarnex::SlipSize>(options->slip_size);
-    stamp.max_file_size = options->max_file_size;
-    stamp.max_pages = options->max_pages;
-    stamp.max_pixels = options->max_pixels;
+    stamp = from_c(*options);
   }
   try {
     *result = new zarnex_pdf_result{run(stamp)};
@@ -98,17 +105,12 @@ const char* zarnex_pdf_result_output(const zarnex_pdf_result* result, size_t* le
   return text_of(result, &zarnex::Result::output);
 }
 
-const char* zarnex_pdf_result_error(const zarnex_pdf_result* result) {
-  return text_of(result, &zarnex::Result::error);
-}
-const char* zarnex_pdf_result_error_name(const zarnex_pdf_result* result) {
-  return text_of(result, &zarnex::Result::error_name);
-}
-const char* zarnex_pdf_result_subject(const zarnex_pdf_result* result) {
-  return text_of(result, &zarnex::Result::subject);
-}
-const char* zarnex_pdf_result_message(const zarnex_pdf_result* result) {
-  return text_of(result, &zarnex::Result::message);
+void zarnex_pdf_result_error(const zarnex_pdf_result* result, zarnex_pdf_error* error) {
+  if (error == nullptr) return;
+  error->text = text_of(result, &zarnex::Result::error);
+  error->name = text_of(result, &zarnex::Result::error_name);
+  error->subject = text_of(result, &zarnex::Result::subject);
+  error->message = text_of(result, &zarnex::Result::message);
 }
 
 int zarnex_stamp(const char* pdf, size_t pdf_size, const char* input, size_t input_size,

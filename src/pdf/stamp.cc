@@ -452,7 +452,8 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
     const int across = static_cast<int>(std::ceil((w + 2 * margin) / per_pixel));
     const int down = static_cast<int>(std::ceil((h + 2 * margin) / per_pixel));
     // The page's edge counts as a mark: a printer leaves a border blank.
-    std::vector<std::uint8_t> pixels = image.pixels;
+    PageImage marks = image;
+    std::vector<std::uint8_t>& pixels = marks.pixels;
     const int border = static_cast<int>(std::ceil(
         std::max(0.0, kEdgeMm * kPointsPerMm - margin) / per_pixel));
     for (int y = 0; y < image.height; ++y) {
@@ -463,7 +464,7 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
       }
     }
     const pdf::Place place =
-        pdf::lowest_free_place({image.width, image.height, &pixels}, across, down);
+        pdf::lowest_free_place(marks, across, down);
     if (!place.found) {
       return pdf_failure("Page " + std::to_string(number_of_page) + " has no free room for a box of " +
                          mm(w) + " x " + mm(h) + " mm; stamp it on a page of its own with "

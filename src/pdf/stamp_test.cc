@@ -283,15 +283,20 @@ TEST(PdfC, OptionsResultsAndBarriers) {
   const char* output = zarnex_pdf_result_output(result, &length);
   EXPECT_EQ(std::string(output, 5), "%PDF-");
   EXPECT_GT(length, invoice.size());
-  EXPECT_STREQ(zarnex_pdf_result_error(result), "");
+  zarnex_pdf_error error;
+  zarnex_pdf_result_error(result, &error);
+  EXPECT_STREQ(error.text, "");
   zarnex_pdf_result_free(result);
 
   ASSERT_EQ(zarnex_stamp("x", 1, code.data(), code.size(), &options, &result), kPdf);
-  EXPECT_STREQ(zarnex_pdf_result_error(result), "ERROR_PDF: Not a PDF file. ");
-  EXPECT_STREQ(zarnex_pdf_result_error_name(result), "ERROR_PDF");
-  EXPECT_STREQ(zarnex_pdf_result_subject(result), "Not a PDF file.");
-  EXPECT_STREQ(zarnex_pdf_result_message(result), "Not a PDF file. ");
+  zarnex_pdf_result_error(result, &error);
+  EXPECT_STREQ(error.text, "ERROR_PDF: Not a PDF file. ");
+  EXPECT_STREQ(error.name, "ERROR_PDF");
+  EXPECT_STREQ(error.subject, "Not a PDF file.");
+  EXPECT_STREQ(error.message, "Not a PDF file. ");
   zarnex_pdf_result_free(result);
+  zarnex_pdf_result_error(nullptr, &error);
+  EXPECT_STREQ(error.text, "");
 
   EXPECT_EQ(zarnex_slip(code.data(), code.size(), &options, nullptr),
             static_cast<int>(Error::kNullPointer));

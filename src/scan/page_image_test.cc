@@ -38,26 +38,20 @@ TEST(RenderPage, PageAsTheReaderSeesIt) {
 
 TEST(RenderPage, EachFailureOnOneLine) {
   const std::string pdf = testing::pdf_of_pages(3);
+  // The error of a render that must fail, which gives no pixels.
+  auto refused = [](const std::string& file, int page, const ScanOptions& options) {
+    const PageImage image = render_page(file, page, options);
+    EXPECT_EQ(image.status, static_cast<int>(Error::kScan)) << image.error;
+    EXPECT_TRUE(image.pixels.empty());
+    return image.error;
+  };
   ScanOptions few;
   few.max_pages = 2;
-  const struct {
-    const char* what;
-    std::string file;
-    int page;
-    ScanOptions options;
-    const char* error;
-  } cases[] = {
-      {"no PDF", "hello", 1, {}, "ERROR_SCAN: Not a readable PDF file. "},
-      {"page 0", pdf, 0, {}, "ERROR_SCAN: PDF file of 3 pages has no page 0. "},
-      {"page past the last", pdf, 4, {}, "ERROR_SCAN: PDF file of 3 pages has no page 4. "},
-      {"too many pages", pdf, 1, few, "ERROR_SCAN: PDF file of 3 pages, more than the 2 that are read. "},
-  };
-  for (const auto& c : cases) {
-    const PageImage image = render_page(c.file, c.page, c.options);
-    EXPECT_EQ(image.status, static_cast<int>(Error::kScan)) << c.what;
-    EXPECT_EQ(image.error, c.error) << c.what;
-    EXPECT_TRUE(image.pixels.empty()) << c.what;
-  }
+  EXPECT_EQ(refused("hello", 1, {}), "ERROR_SCAN: Not a readable PDF file. ");
+  EXPECT_EQ(refused(pdf, 0, {}), "ERROR_SCAN: PDF file of 3 pages has no page 0. ");
+  EXPECT_EQ(refused(pdf, 4, {}), "ERROR_SCAN: PDF file of 3 pages has no page 4. ");
+  EXPECT_EQ(refused(pdf, 1, few),
+            "ERROR_SCAN: PDF file of 3 pages, more than the 2 that are read. ");
 }
 
 }  // namespace

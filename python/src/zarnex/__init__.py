@@ -337,7 +337,6 @@ def decode_many(codes: Iterable[Union[str, bytes]], *, to: OutputForm = "dict",
 
 
 _PAGES = {"first": 1, "last": -1, "new": 0}
-_SLIP_SIZES = {"A4": 0, "A6": 1}
 
 
 def _box_input(document: Any, code: Optional[Union[str, bytes]], form: InputForm
@@ -415,8 +414,10 @@ def stamp(pdf: Union[bytes, bytearray, memoryview], document: Document = None, *
             raise ValueError(f"at must be 'auto' or (x, y) in millimetres, not {at!r}") from None
         auto = False
     from . import _pdf
-    return _raised(_pdf.stamp(bytes(pdf), data, is_code, form_code, bool(strict), page_number,
-                              auto, x, y, float(size), bool(read_back), bool(allow_signed)))
+    return _raised(_pdf.call(bytes(pdf), data, {
+        "is_code": is_code, "form": form_code, "strict": bool(strict), "page": page_number,
+        "auto_place": auto, "x_mm": x, "y_mm": y, "size_mm": float(size),
+        "read_back": bool(read_back), "allow_signed": bool(allow_signed)}))
 
 
 def slip(document: Document = None, *, code: Optional[Union[str, bytes]] = None,
@@ -424,12 +425,13 @@ def slip(document: Document = None, *, code: Optional[Union[str, bytes]] = None,
          paper: Literal["A4", "A6"] = "A4", read_back: bool = True) -> bytes:
     """A one-page PDF (A4, or A6 for a sticker) holding the payment box of a
     document (or of code=) alone; as stamp() otherwise."""
-    if paper not in _SLIP_SIZES:
+    if paper not in ("A4", "A6"):
         raise ValueError(f"paper must be 'A4' or 'A6', not {paper!r}")
     data, is_code, form_code = _box_input(document, code, form)
     from . import _pdf
-    return _raised(_pdf.slip(data, is_code, form_code, bool(strict), float(size),
-                             bool(read_back), _SLIP_SIZES[paper]))
+    return _raised(_pdf.call(None, data, {
+        "is_code": is_code, "form": form_code, "strict": bool(strict), "size_mm": float(size),
+        "read_back": bool(read_back), "a6": paper == "A6"}))
 
 
 __all__ = ["encode", "decode", "check", "decode_header", "qr_svg", "qr_png", "encode_many",

@@ -8,6 +8,8 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "zarnex/pdf.hpp"
 
@@ -21,49 +23,39 @@ py::tuple outcome(const zarnex::Result& result) {
                         result.error_name, result.subject, result.message);
 }
 
-zarnex::StampOptions options_of(bool is_code, int form, bool strict, int page, bool auto_place,
-                                double x_mm, double y_mm, double size_mm, bool read_back,
-                                bool allow_signed, int slip_size) {
+// The options the package gives by name; those it leaves out keep their
+// defaults.
+zarnex::StampOptions options_of(const py::dict& given) {
   zarnex::StampOptions options;
-  options.input_is_code = is_code;
-  options.document.form = static_cast<zarnex::Form>(form);
-  options.document.strict = strict;
-  options.page = page;
-  options.auto_place = auto_place;
-  options.x_mm = x_mm;
-  options.y_mm = y_mm;
-  options.size_mm = size_mm;
-  options.read_back = read_back;
-  options.allow_signed = allow_signed;
-  options.slip_size = static_cast<zarnex::SlipSize>(slip_size);
+  auto take = [&given](const char* name, auto& member) {
+    if (given.contains(name)) member = given[name].cast<std::remove_reference_t<decltype(member)>>();
+  };
+  take("is_code", options.input_is_code);
+  take("strict", options.document.strict);
+  take("page", options.page);
+  take("auto_place", options.auto_place);
+  take("x_mm", options.x_mm);
+  take("y_mm", options.y_mm);
+  take("size_mm", options.size_mm);
+  take("read_back", options.read_back);
+  take("allow_signed", options.allow_signed);
+  if (given.contains("form")) options.document.form = static_cast<zarnex::Form>(given["form"].cast<int>());
+  if (given.contains("a6") && given["a6"].cast<bool>()) options.slip_size = zarnex::SlipSize::kA6;
   return options;
 }
 
-py::tuple stamp(const py::bytes& pdf, const py::bytes& input, bool is_code, int form,
-                bool strict, int page, bool auto_place, double x_mm, double y_mm,
-                double size_mm, bool read_back, bool allow_signed) {
+// stamp (a PDF file given) or slip (none), the lock released.
+py::tuple call(const py::object& pdf, const py::bytes& input, const py::dict& given) {
+  const zarnex::StampOptions options = options_of(given);
   // bytes are immutable: their views stay valid while the lock is released.
-  const std::string_view file = pdf;
+  std::string_view file;
+  if (!pdf.is_none()) file = py::reinterpret_borrow<py::bytes>(pdf);
   const std::string_view text = input;
-  const zarnex::StampOptions options = options_of(is_code, form, strict, page, auto_place, x_mm,
-                                                  y_mm, size_mm, read_back, allow_signed, 0);
+  const bool is_slip = pdf.is_none();
   zarnex::Result result;
   {
     py::gil_scoped_release unlocked;
-    result = zarnex::stamp(file, text, options);
-  }
-  return outcome(result);
-}
-
-py::tuple slip(const py::bytes& input, bool is_code, int form, bool strict, double size_mm,
-               bool read_back, int slip_size) {
-  const std::string_view text = input;
-  const zarnex::StampOptions options = options_of(is_code, form, strict, 1, true, 0, 0, size_mm,
-                                                  read_back, false, slip_size);
-  zarnex::Result result;
-  {
-    py::gil_scoped_release unlocked;
-    result = zarnex::slip(text, options);
+    result = is_slip ? zarnex::slip(text, options) : zarnex::stamp(file, text, options);
   }
   return outcome(result);
 }
@@ -72,6 +64,5 @@ py::tuple slip(const py::bytes& input, bool is_code, int form, bool strict, doub
 
 PYBIND11_MODULE(_pdf, m) {
   m.doc() = "Stamping for the zarnex package (use zarnex.stamp and zarnex.slip)";
-  m.def("stamp", &stamp);
-  m.def("slip", &slip);
+  m.def("call", &call);
 }
