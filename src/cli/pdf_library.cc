@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "cli/tool_library.h"
 #include "zarnex/zarnex.hpp"
 
@@ -10,47 +13,42 @@ namespace {
 
 constexpr int kPdf = static_cast<int>(Error::kPdf);
 
-struct Loaded {
-  PdfCalls calls;
-  std::string error;
-};
-
+// Looks @a name up in @a handle as a function of its type.
 template <typename Function>
-void find(void* handle, const char* name, Function& function) {
+bool find(void* handle, const char* name, Function& function) {
   // POSIX guarantees that a symbol's address converts to a function pointer
   // of its type.
   function = reinterpret_cast<Function>(::dlsym(handle, name));
+  return function != nullptr;
 }
 
-Loaded load() {
-  Loaded loaded;
-  void* handle = open_tool_library(ZARNEX_PDF_SONAME, loaded.error);
-  if (handle == nullptr) return loaded;
-  PdfCalls& c = loaded.calls;
-  find(handle, "zarnex_pdf_options_init", c.options_init);
-  find(handle, "zarnex_stamp", c.stamp);
-  find(handle, "zarnex_slip", c.slip);
-  find(handle, "zarnex_pdf_result_free", c.free);
-  find(handle, "zarnex_pdf_result_output", c.output);
-  find(handle, "zarnex_pdf_result_error", c.error);
-  if (!c.options_init || !c.stamp || !c.slip || !c.free || !c.output || !c.error) {
-    loaded.error = std::string(ZARNEX_PDF_SONAME) + " lacks the stamping calls";
-    loaded.calls = PdfCalls();
-  } else {
-    loaded.error.clear();
+// The library's calls, looked up once, or the reason they cannot be had.
+struct Loaded {
+  PdfCalls calls;
+  std::string error;
+
+  Loaded() {
+    void* handle = open_tool_library(ZARNEX_PDF_SONAME, error);
+    if (handle == nullptr) return;
+    const bool looked_up[] = {
+        find(handle, "zarnex_pdf_options_init", calls.options_init),
+        find(handle, "zarnex_stamp", calls.stamp),
+        find(handle, "zarnex_slip", calls.slip),
+        find(handle, "zarnex_pdf_result_free", calls.free),
+        find(handle, "zarnex_pdf_result_output", calls.output),
+        find(handle, "zarnex_pdf_result_error", calls.error)};
+    const bool found = std::all_of(std::begin(looked_up), std::end(looked_up),
+                                   [](bool one) { return one; });
+    if (!found) error = std::string(ZARNEX_PDF_SONAME) + " lacks the stamping calls";
   }
-  return loaded;
-}
+};
 
 }  // namespace
 
 const PdfCalls* pdf_library(std::string& why) {
-  static const Loaded loaded = load();
-  if (loaded.calls.stamp == nullptr) {
-    why = loaded.error;
-    return nullptr;
-  }
-  return &loaded.calls;
+  static const Loaded loaded;
+  if (!loaded.error.empty()) why = loaded.error;
+  return loaded.error.empty() ? &loaded.calls : nullptr;
 }
 
 PdfOutcome call_pdf(const Options& run, std::string_view input, const std::string* pdf) {

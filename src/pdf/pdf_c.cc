@@ -75,23 +75,23 @@ extern "C" {
 
 void zarnex_pdf_options_init(zarnex_pdf_options* options) {
   if (options == nullptr) return;
-  const zarnex::StampOptions defaults;
-  options->size = sizeof(zarnex_pdf_options);
-  options->input_is_code = defaults.input_is_code ? 1 : 0;
-  options->form = static_cast<int>(defaults.document.form);
-  options->strict = defaults.document.strict ? 1 : 0;
-  options->page = defaults.page;
-  options->auto_place = defaults.auto_place ? 1 : 0;
-  options->x_mm = defaults.x_mm;
-  options->y_mm = defaults.y_mm;
-  options->margin_mm = defaults.margin_mm;
-  options->size_mm = defaults.size_mm;
-  options->read_back = defaults.read_back ? 1 : 0;
-  options->allow_signed = defaults.allow_signed ? 1 : 0;
-  options->slip_size = static_cast<int>(defaults.slip_size);
-  options->max_file_size = defaults.max_file_size;
-  options->max_pages = defaults.max_pages;
-  options->max_pixels = defaults.max_pixels;
+  const zarnex::StampOptions d;
+  *options = {.size = sizeof(zarnex_pdf_options),
+              .input_is_code = d.input_is_code,
+              .form = static_cast<int>(d.document.form),
+              .strict = d.document.strict,
+              .page = d.page,
+              .auto_place = d.auto_place,
+              .x_mm = d.x_mm,
+              .y_mm = d.y_mm,
+              .margin_mm = d.margin_mm,
+              .size_mm = d.size_mm,
+              .read_back = d.read_back,
+              .allow_signed = d.allow_signed,
+              .slip_size = static_cast<int>(d.slip_size),
+              .max_file_size = d.max_file_size,
+              .max_pages = d.max_pages,
+              .max_pixels = d.max_pixels};
 }
 
 void zarnex_pdf_result_free(zarnex_pdf_result* result) { delete result; }
