@@ -2,6 +2,8 @@
 // file with qpdf, as a form XObject drawn after the page's own content, and
 // read back from the written file before it is given.
 #include <qpdf/Buffer.hh>
+// Complete before QPDF.hh, whose members hold it: clang needs it so.
+#include <qpdf/JSON.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
@@ -308,6 +310,10 @@ std::string deflated(const std::shared_ptr<Buffer>& data) {
 }
 
 std::string written(QPDF& doc) {
+  // A repaired file's trailer may lack /Size, which the writer copies, not
+  // adds; it sets the value.
+  if (!doc.getTrailer().hasKey("/Size"))
+    doc.getTrailer().replaceKey("/Size", QPDFObjectHandle::newInteger(0));
   QPDFWriter writer(doc);
   writer.setOutputMemory();
   // The file's streams are copied as they are: nothing is decoded and
@@ -343,8 +349,9 @@ bool reads_back(std::string_view pdf, int index, const QPDFObjectHandle::Rectang
     one.emptyPDF();
     QPDFPageDocumentHelper(one).addPage(pages[static_cast<std::size_t>(index)], false);
     QPDFPageObjectHelper page = QPDFPageDocumentHelper(one).getAllPages().front();
+    // Its annotations stay: one drawn over the box would hide it from a
+    // reader too.
     page.getObjectHandle().replaceKey("/CropBox", QPDFObjectHandle::newFromRectangle(where));
-    page.getObjectHandle().removeKey("/Annots");
     alone = written(one);
     pdf = alone;
   }

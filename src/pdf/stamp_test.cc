@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <qpdf/Buffer.hh>
+#include <qpdf/JSON.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
@@ -159,9 +160,26 @@ TEST(Stamp, RepairsABrokenCrossReferenceTable) {
        at = broken.find(" n \n", at + 1)) {
     broken.replace(at - 16, 10, "0000000001");
   }
-  const Result result = stamp(broken, document("invoice.xml"), code_input());
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(scan(result.output).symbols.at(0).text, document("invoice.xml"));
+  // And one without a cross-reference table at all, nor /Size.
+  const std::string bare =
+      "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+      "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+      "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 300 400]>> endobj\n"
+      "trailer <</Root 1 0 R>>\n%%EOF\n";
+  StampOptions at_corner = code_input();
+  at_corner.auto_place = false;
+  at_corner.x_mm = at_corner.y_mm = 5;
+  for (const auto& [pdf, options] : {std::pair{broken, code_input()}, std::pair{bare, at_corner}}) {
+    const Result result = stamp(pdf, document("invoice.xml"), options);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(scan(result.output).symbols.at(0).text, document("invoice.xml"));
+    // The file written is whole: it opens without a repair.
+    QPDF written;
+    written.setSuppressWarnings(true);
+    written.processMemoryFile("stamped", result.output.data(), result.output.size());
+    QPDFPageDocumentHelper(written).getAllPages();
+    EXPECT_FALSE(written.anyWarnings());
+  }
 }
 
 // The box lands where it is asked for, as the reader sees the page, on a
