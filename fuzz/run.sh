@@ -36,6 +36,10 @@ if [ -z "$workdir" ]; then
 fi
 mkdir -p "$workdir"
 
+# Leaks of the system's fontconfig (the stamp target lays out text) are
+# not the project's.
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0
+
 failed=0
 for target in "${targets[@]}"; do
   binary=$build/fuzz/zarnex_fuzz_$target

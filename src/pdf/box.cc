@@ -5,7 +5,9 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <charconv>
@@ -85,11 +87,49 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
   return CAIRO_STATUS_SUCCESS;
 }
 
+// The fonts the box is drawn with: a font map of the thread's own over a
+// fontconfig configuration that knows the box's font files alone (no system
+// configuration is read), released when the thread ends. Where the files
+// are missing, pango's default map stands in.
+class Fonts {
+ public:
+  Fonts() {
+    config_ = FcConfigCreate();
+    bool found = config_ != nullptr;
+    for (const char* file : {ZARNEX_BOX_FONT_DIR "/LiberationSans-Regular.ttf",
+                             ZARNEX_BOX_FONT_DIR "/LiberationSans-Bold.ttf"}) {
+      found = found && FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(file));
+    }
+    if (!found) return;
+    map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (map_ != nullptr) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), config_);
+  }
+  ~Fonts() {
+    if (map_ != nullptr) g_object_unref(map_);
+    if (config_ != nullptr) FcConfigDestroy(config_);
+  }
+  Fonts(const Fonts&) = delete;
+  Fonts& operator=(const Fonts&) = delete;
+
+  // A context for @a cairo's drawing.
+  PangoContext* context(cairo_t* cairo) const {
+    if (map_ == nullptr) return pango_cairo_create_context(cairo);
+    PangoContext* context = pango_font_map_create_context(map_);
+    pango_cairo_update_context(cairo, context);
+    return context;
+  }
+
+ private:
+  FcConfig* config_ = nullptr;
+  PangoFontMap* map_ = nullptr;
+};
+
 Layout make_layout(cairo_t* cairo, const char* font, const std::string& text) {
-  Layout layout(pango_cairo_create_layout(cairo));
+  thread_local const Fonts fonts;
+  const Owned<PangoContext, g_object_unref> context(fonts.context(cairo));
   // Sizes in points: the PDF surface's unit.
-  pango_cairo_context_set_resolution(pango_layout_get_context(layout.get()), 72);
-  pango_layout_context_changed(layout.get());
+  pango_cairo_context_set_resolution(context.get(), 72);
+  Layout layout(pango_layout_new(context.get()));
   const Owned<PangoFontDescription, pango_font_description_free> description(
       pango_font_description_from_string(font));
   pango_layout_set_font_description(layout.get(), description.get());
