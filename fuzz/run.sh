@@ -6,7 +6,7 @@
 #
 # BUILD_DIR is a clang build configured with -DZARNEX_BUILD_FUZZ=ON and with
 # the zarnex_fuzzers target built. TARGETs are decode, encode, sequence,
-# round_trip, strict and check (all of them by default). SECONDS is the time per target
+# round_trip, strict, check and stamp (all of them by default). SECONDS is the time per target
 # (default 60). Without -w the working corpora live in a temporary directory
 # that is removed at the end; with -w they stay in WORKDIR/<target>/, so a
 # later run goes on from what an earlier one found, and crash inputs stay in
@@ -28,7 +28,7 @@ shift $((OPTIND - 1))
 build=${1:?usage: fuzz/run.sh [-t SECONDS] [-w WORKDIR] BUILD_DIR [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decode encode sequence round_trip strict check)
+[ ${#targets[@]} -gt 0 ] || targets=(decode encode sequence round_trip strict check stamp)
 
 if [ -z "$workdir" ]; then
   workdir=$(mktemp -d)
@@ -36,12 +36,17 @@ if [ -z "$workdir" ]; then
 fi
 mkdir -p "$workdir"
 
+# Leaks of the system's fontconfig (the stamp target lays out text) are
+# not the project's.
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0
+
 failed=0
 for target in "${targets[@]}"; do
   binary=$build/fuzz/zarnex_fuzz_$target
   [ -x "$binary" ] || { echo "fuzz: no target $binary" >&2; exit 2; }
   case $target in
     encode | round_trip | strict | check) dict=fuzz/xml.dict ;;
+    stamp) dict=fuzz/pdf.dict ;;
     *) dict=fuzz/sequence.dict ;;
   esac
   corpus=$workdir/$target

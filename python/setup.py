@@ -64,9 +64,12 @@ class CMakeBuild(build_ext):
                 configure += ["-DCMAKE_CXX_COMPILER_LAUNCHER=ccache",
                               "-DCMAKE_C_COMPILER_LAUNCHER=ccache"]
             subprocess.run(configure, check=True)
-        subprocess.run(["cmake", "--build", str(build_dir), "--target", "zarnex_python",
+        # zarnex._zarnex is the target zarnex_python, zarnex._pdf zarnex_python_pdf.
+        module = ext.name.split(".")[-1]
+        cmake_target = "zarnex_python" + ("" if module == "_zarnex" else module)
+        subprocess.run(["cmake", "--build", str(build_dir), "--target", cmake_target,
                         "-j", jobs], check=True)
-        built = list((build_dir / "python").glob("_zarnex.*.so"))
+        built = list((build_dir / "python").glob(f"{module}.*.so"))
         if len(built) != 1:
             sys.exit(f"python/setup.py: expected one built module in {build_dir / 'python'}, "
                      f"found {[p.name for p in built]}")
@@ -87,7 +90,8 @@ setup(
     package_dir={"": "src"},
     packages=["zarnex"],
     package_data={"zarnex": ["py.typed", "*.pyi"]},
-    ext_modules=[Extension("zarnex._zarnex", sources=[])],
+    ext_modules=[Extension("zarnex._zarnex", sources=[]),
+                 Extension("zarnex._pdf", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     zip_safe=False,
 )

@@ -37,13 +37,16 @@ cmake --build build-asan -j"$jobs"
 # inherit these settings.
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Leaks of the system's fontconfig (see the file) are not counted, and not
+# listed: the tests compare standard error.
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0
 # Consumers built against the installed (instrumented) library are not
 # sanitizer builds: that test runs in the normal build only, as does the
 # Python package (scripts/python-test.sh; an interpreter cannot load an
 # instrumented module).
 ctest --test-dir build-asan --output-on-failure -j"$jobs" \
   -E '^Install\.Consumers$'
-unset ASAN_OPTIONS UBSAN_OPTIONS
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 stage_done
 
 stage "Fuzz targets, ${fuzz_seconds} s each"
@@ -52,7 +55,7 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZARNEX_BUILD_FUZZ=ON -DZARNEX_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target zarnex_fuzzers
 fuzz/run.sh -t "$fuzz_seconds" build-fuzz decode encode sequence round_trip \
-  strict check
+  strict check stamp
 stage_done
 
 stage "Command line under valgrind"

@@ -16,7 +16,10 @@ build_packages=(cmake g++ make pkg-config libxml2-dev liblzma-dev
                 libmicrohttpd-dev libseccomp-dev
                 # --scan (libzarnex_scan): the QR reader, PDF pages, JPEG,
                 # and qpdf to look over a PDF file before it is rendered
-                libzxing-dev libpoppler-cpp-dev libjpeg-dev libqpdf-dev)
+                libzxing-dev libpoppler-cpp-dev libjpeg-dev libqpdf-dev
+                # --stamp (libzarnex_pdf): reading and writing PDF files (qpdf,
+                # above), the box drawn as vector graphics and text, its font
+                libcairo2-dev libpango1.0-dev fonts-liberation2)
 # The tests, the benchmark and the hardening stages: GoogleTest, Google
 # Benchmark, xmllint, python3 and xz for outside checks, clang with its
 # sanitizer runtime, valgrind, a QR scanner, an SVG renderer, GNU parallel
@@ -37,7 +40,10 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
                python3-pikepdf
                # the other languages' examples through the C interface
                # (examples/php with FFI, examples/java with JNA)
-               php-cli openjdk-17-jdk-headless libjna-java)
+               php-cli openjdk-17-jdk-headless libjna-java
+               # tests/stamp_producers.py: PDF invoices of other producers
+               # (cairo, pikepdf, qpdf) and its checks (qpdf --check)
+               python3-cairo qpdf)
 
 # The Python package (python/): Debian's interpreter with its headers and
 # venv, pybind11 and setuptools to build it, Dask for examples/dask.

@@ -427,6 +427,8 @@ static void names_and_version(void) {
   CHECK_TEXT(zarnex_error_name(ZARNEX_ERROR_NO_MEMORY), "ERROR_NO_MEMORY");
   CHECK_TEXT(zarnex_error_name(ZARNEX_ERROR_ILLEGAL_ARGUMENT), "ERROR_ILLEGAL_ARGUMENT");
   CHECK_TEXT(zarnex_error_name(ZARNEX_ERROR_SCAN), "ERROR_SCAN");
+  CHECK_TEXT(zarnex_error_name(ZARNEX_ERROR_PDF), "ERROR_PDF");
+  CHECK_TEXT(zarnex_error_name(16), "ZARNEX_ERROR_UNKNOWN");
   CHECK_TEXT(zarnex_error_name(-5), "ZARNEX_ERROR_UNKNOWN");
   CHECK_TEXT(zarnex_version(), "2.1.0");
   CHECK(zarnex_version_number() == ZARNEX_VERSION_NUMBER);

@@ -170,8 +170,9 @@ TEST(DocExamples, FirstInvoiceGuideRunsAsWritten) {
 
 TEST(DocExamples, ReadmeRunsAsWritten) {
   const Outcome outcome =
-      run_guide("README.md", {"## Five minutes with zarnex", "#### A month of invoices"});
-  EXPECT_EQ(outcome.compared, 2u);
+      run_guide("README.md", {"## Five minutes with zarnex", "#### A month of invoices",
+                              "## Putting the code on your invoice"});
+  EXPECT_EQ(outcome.compared, 4u);
 }
 
 }  // namespace

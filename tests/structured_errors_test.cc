@@ -107,7 +107,8 @@ TEST(StructuredErrors, EveryRaisedCodeHasItsNameSubjectAndMessage) {
   EXPECT_EQ(std::string(error_name(13)), "ERROR_JSON");
   EXPECT_EQ(std::string(error_name(14)), "ERROR_SCAN");
   EXPECT_EQ(std::string(error_name(-4)), "ERROR_NO_MEMORY");
-  EXPECT_EQ(std::string(error_name(15)), "ZARNEX_ERROR_UNKNOWN");
+  EXPECT_EQ(std::string(error_name(15)), "ERROR_PDF");
+  EXPECT_EQ(std::string(error_name(16)), "ZARNEX_ERROR_UNKNOWN");
   EXPECT_EQ(std::string(error_name(-5)), "ZARNEX_ERROR_UNKNOWN");
 
   // A success carries no error parts.

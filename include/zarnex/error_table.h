@@ -61,7 +61,10 @@
   X(13, JSON, Json)                                                             \
   /* an image or PDF without a readable code (zarnex/scan.hpp, scan.h, the     \
      tool's --scan) */                                                          \
-  X(14, SCAN, Scan)
+  X(14, SCAN, Scan)                                                             \
+  /* a PDF file that cannot be stamped, or a stamp that does not read back     \
+     (zarnex/pdf.hpp, pdf.h, the tool's --stamp) */                             \
+  X(15, PDF, Pdf)
 /* clang-format on */
 
 #endif /* ZARNEX_ERROR_TABLE_H_ */

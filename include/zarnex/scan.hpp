@@ -91,6 +91,33 @@ struct ScanResult {
 /// no code.
 ZARNEX_API ScanResult scan(std::string_view file, const ScanOptions& options = {});
 
+/// One page of a PDF file in 8-bit gray pixels (0 black, 255 white), rows
+/// top to bottom, as a reader shows it: within its CropBox and turned by its
+/// rotation.
+struct PageImage {
+  int status = 0;          // 0, or ERROR_SCAN with one line of error text
+  std::string error;
+  std::string error_name;
+  int pages = 0;           // the pages of the file
+  int width = 0;
+  int height = 0;
+  double dpi = 0;          // the resolution used (see render_page)
+  std::vector<std::uint8_t> pixels;  // width * height
+
+  bool ok() const { return status == 0; }
+  explicit operator bool() const { return ok(); }
+};
+
+/// Renders page @a page (from 1) of the PDF file @a pdf at options.dpi (1 to
+/// 1200 here: a low resolution serves to see where a page has marks), or,
+/// when that would take more than options.max_pixels, at the highest
+/// resolution that stays within them. Fails with the errors of scan() for
+/// the file as a whole (not a readable PDF, bytes or pages beyond the
+/// bounds) and with "ERROR_SCAN: PDF file of N pages has no page P. " or
+/// "ERROR_SCAN: Page P cannot be rendered. ".
+ZARNEX_API PageImage render_page(std::string_view pdf, int page,
+                                 const ScanOptions& options = {});
+
 }  // namespace zarnex
 
 #endif  // ZARNEX_SCAN_HPP_

@@ -91,7 +91,7 @@ std::string SymbolFileNames::next(std::string_view path) {
   const std::size_t dot = base.rfind('.');
   if (dot != std::string_view::npos && dot > 0) base = base.substr(0, dot);
   if (base.empty() || base == "." || base == "..") base = "document";
-  const std::string_view extension = format_extension(format_);
+  const std::string_view extension = extension_;
   std::string name = std::string(base) + std::string(extension);
   for (int n = 2; !taken_.insert(name).second; ++n)
     name = std::string(base) + "-" + std::to_string(n) + std::string(extension);

@@ -8,8 +8,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cli/input.h"
+#include "cli/symbol_file.h"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::cli {
@@ -39,11 +41,14 @@ int read_document_file(const std::string& path, std::string& text,
 /// empty or "." or ".." is named "document".
 class SymbolFileNames {
  public:
-  explicit SymbolFileNames(QrFormat format) : format_(format) {}
+  explicit SymbolFileNames(QrFormat format)
+      : extension_(format_extension(format)) {}
+  /// Names with another extension (".pdf").
+  explicit SymbolFileNames(std::string extension) : extension_(std::move(extension)) {}
   std::string next(std::string_view path);
 
  private:
-  QrFormat format_;
+  std::string extension_;
   std::set<std::string> taken_;
 };
 

@@ -48,6 +48,15 @@ constexpr char kQrWithScan[] =
     ": The option --qr draws the codes that encoding produces; it cannot be "
     "used with --scan.";
 
+constexpr char kPdfInBulk[] =
+    ": A PDF slip is drawn for one code: with --lines give --qr_format=svg or "
+    "--qr_format=png.";
+
+// Whether a file name ends in ".pdf" (either case).
+bool names_pdf(std::string_view path) {
+  return path.size() > 4 && same_name(path.substr(path.size() - 4), ".pdf");
+}
+
 // A whole number from @a low to @a high, and nothing else.
 std::optional<int> parse_count(std::string_view text, int low, int high) {
   int n = 0;
@@ -76,8 +85,10 @@ bool apply_qr_option(std::string_view name, std::string_view value, QrOutput& qr
     given = true;
     qr.path = std::string(value);
   } else if (same_name(name, "--qr_format")) {
-    format = format_from_name(value);
-    if (!format) failure = bad_value(kUnknownFormat, value, "svg or png");
+    // A PDF slip is drawn by the stamping library, not by render_qr.
+    qr.pdf = same_name(value, "pdf");
+    format = qr.pdf ? std::nullopt : format_from_name(value);
+    if (!format && !qr.pdf) failure = bad_value(kUnknownFormat, value, "svg or png");
   } else if (same_name(name, "--qr_level")) {
     std::optional<QrLevel> level = level_from_name(value);
     if (level)
@@ -113,6 +124,8 @@ std::string settle_qr(Options& o, std::optional<QrFormat> format) {
   if (o.qr.path.empty()) return error_text(kQr, kMissingPath);
   if (o.mode == Mode::kDecodeToXml) return error_text(kQr, kQrWithDecode);
   if (o.mode == Mode::kScan) return error_text(kQr, kQrWithScan);
+  if (!format && !o.bulk && !o.qr.pdf) o.qr.pdf = names_pdf(o.qr.path);
+  if (o.qr.pdf) return o.bulk ? error_text(kQr, kPdfInBulk) : std::string();
   if (!format) format = o.bulk ? QrFormat::kPng : format_from_path(o.qr.path);
   if (!format) {
     return error_text(kQr, kUnknownFormat,
@@ -121,6 +134,103 @@ std::string settle_qr(Options& o, std::optional<QrFormat> format) {
                           "--qr_format=svg or --qr_format=png. ");
   }
   o.qr.settings.qr_format = *format;
+  return std::string();
+}
+
+// A number of millimetres from @a low to @a high ("12", "12.5").
+std::optional<double> parse_mm(std::string_view text, double low, double high) {
+  double mm = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, mm, std::chars_format::fixed);
+  if (text.empty() || ec != std::errc() || stop != end || !(mm >= low) || !(mm <= high))
+    return std::nullopt;
+  return mm;
+}
+
+// Applies one of the --stamp options to @a stamp. Returns false when
+// @a name is none of them; sets @a failure to the message of a bad value.
+bool apply_stamp_option(std::string_view name, std::string_view value, StampRequest& stamp,
+                        bool& tuned, std::string& failure) {
+  if (same_name(name, "--stamp")) {
+    stamp.given = true;
+    stamp.pdf_path = std::string(value);
+    return true;
+  }
+  if (same_name(name, "--stamp_page")) {
+    if (same_name(value, "first")) {
+      stamp.page = 1;
+    } else if (same_name(value, "last")) {
+      stamp.page = -1;
+    } else if (same_name(value, "new")) {
+      stamp.page = 0;
+    } else if (std::optional<int> page = parse_count(value, 1, 1000000)) {
+      stamp.page = *page;
+    } else {
+      failure = "The option --stamp_page needs first, last, new or a page number from 1, "
+                "as in --stamp_page=2. \n";
+    }
+  } else if (same_name(name, "--stamp_at")) {
+    const std::size_t comma = value.find(',');
+    std::optional<double> x;
+    std::optional<double> y;
+    if (comma != std::string_view::npos) {
+      x = parse_mm(value.substr(0, comma), 0, 10000);
+      y = parse_mm(value.substr(comma + 1), 0, 10000);
+    }
+    if (same_name(value, "auto")) {
+      stamp.auto_place = true;
+    } else if (x && y) {
+      stamp.auto_place = false;
+      stamp.x_mm = *x;
+      stamp.y_mm = *y;
+    } else {
+      failure = "The option --stamp_at needs auto or X,Y in millimetres from the page's "
+                "lower-left corner, as in --stamp_at=120,20. \n";
+    }
+  } else if (same_name(name, "--stamp_size")) {
+    if (std::optional<double> mm = parse_mm(value, 10, 300))
+      stamp.size_mm = *mm;
+    else
+      failure = "The option --stamp_size needs the symbol's side in millimetres from 10 "
+                "to 300, as in --stamp_size=35. \n";
+  } else if (same_name(name, "--stamp_read_back")) {
+    if (same_name(value, "yes") || same_name(value, "no"))
+      stamp.read_back = same_name(value, "yes");
+    else
+      failure = "The option --stamp_read_back needs yes or no. \n";
+  } else if (same_name(name, "--stamp_folder")) {
+    if (value.empty())
+      failure = "The option --stamp_folder needs a folder name, as in --stamp_folder=out. \n";
+    stamp.folder = std::string(value);
+  } else {
+    return false;
+  }
+  tuned = true;
+  return true;
+}
+
+// Checks --stamp and its options against the mode and the other options;
+// the message of a failure, or an empty text.
+std::string settle_stamp(const Options& o, bool tuned, bool qr_given) {
+  if (!o.stamp.given) {
+    return tuned ? "The options --stamp_page, --stamp_at, --stamp_size, --stamp_read_back "
+                   "and --stamp_folder go with --stamp. \n"
+                 : std::string();
+  }
+  if ((o.mode != Mode::kEncodeXml && o.mode != Mode::kDecodeToXml) || qr_given ||
+      o.keep_lines) {
+    return "The option --stamp puts the code of --encode or --decode onto a PDF file: it "
+           "cannot be used with --sequence, --check, --scan, --invoice_id, --qr or "
+           "--keep_lines. \n";
+  }
+  if (!o.bulk && (o.stamp.pdf_path.empty() || !o.stamp.folder.empty())) {
+    return "The option --stamp needs the PDF file, as in --stamp=invoice.pdf (the stamped "
+           "file goes to the output); --stamp_folder is for --lines. \n";
+  }
+  if (o.bulk && (!o.paths || !o.stamp.pdf_path.empty() || o.stamp.folder.empty())) {
+    return "With --lines, --stamp reads lines DOCUMENT<TAB>PDF: give --paths, --stamp "
+           "without a value and --stamp_folder=DIR. \n";
+  }
   return std::string();
 }
 
@@ -170,6 +280,7 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
   }
   Options& o = parsed.options;
   bool qr_given = false;
+  bool stamp_tuned = false;
   std::optional<QrFormat> qr_format;
   for (int i = 0; i < argc; ++i) {
     auto [name, value] = split_option(argv[i]);
@@ -182,9 +293,16 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
       return parsed;
     }
     std::string qr_failure;
+    std::string stamp_failure;
     if (apply_qr_option(name, value, o.qr, qr_format, qr_given, qr_failure)) {
       if (!qr_failure.empty()) {
         fail_with_error_line(parsed, std::move(qr_failure));
+        return parsed;
+      }
+    } else if (apply_stamp_option(name, value, o.stamp, stamp_tuned, stamp_failure)) {
+      if (!stamp_failure.empty()) {
+        parsed.action = ParsedOptions::Action::kFail;
+        parsed.message = std::move(stamp_failure);
         return parsed;
       }
     } else if (is_option(name, "--encode", "-e")) {
@@ -329,6 +447,11 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
         "The option --keep_lines keeps the output lines of a bulk run in step "
         "with its input: use it with --lines and --encode, --decode or "
         "--sequence. \n";
+    return parsed;
+  }
+  if (std::string failure = settle_stamp(o, stamp_tuned, qr_given); !failure.empty()) {
+    parsed.action = ParsedOptions::Action::kFail;
+    parsed.message = std::move(failure);
     return parsed;
   }
   if (qr_given) {
@@ -481,6 +604,30 @@ std::string help_text() {
        "\tWith --lines: every non-blank input line gives exactly one output\n"
        "\tline, an empty one for a line that failed (its error line still goes\n"
        "\tto standard error), so that the output stays in step with the input.\n";
+  t += "\n--stamp=PDF\n"
+       "\tWith --encode (or --decode): puts the code's payment box (the QR symbol\n"
+       "\tas vector paths, with the amount, account, due date, variable symbol and\n"
+       "\tInvoiceID as text) onto a page of the PDF file and writes the stamped\n"
+       "\tfile to the output. The rest of the file is kept; the stamped page is\n"
+       "\tread back before the file is written. A PDF that is damaged beyond\n"
+       "\trepair, encrypted or signed, a page that does not exist or has no free\n"
+       "\troom gives an ERROR_PDF line (15) and no output. With --lines --paths\n"
+       "\teach line is DOCUMENT<TAB>PDF: give --stamp without a value and\n"
+       "\t--stamp_folder=DIR, where each stamped file goes under its PDF's name;\n"
+       "\tone line <PDF>\\t<stamped file> per file, on --threads threads.\n";
+  t += "\n--stamp_page=first|last|N|new\n"
+       "\tThe page to stamp; new appends a page. Default: first.\n";
+  t += "\n--stamp_at=auto|X,Y\n"
+       "\tWhere the box goes: auto finds the lowest free room on the page, clear\n"
+       "\tof its marks; X,Y puts its lower-left corner X,Y millimetres from the\n"
+       "\tpage's lower-left corner. Default: auto.\n";
+  t += "\n--stamp_size=MM\n"
+       "\tThe symbol's side with its quiet zone, 10 to 300 mm (modules of at\n"
+       "\tleast 0.5 mm). Default: 30 mm, more for a larger symbol.\n";
+  t += "\n--stamp_read_back=yes|no\n"
+       "\tno skips reading the stamped symbol back (quicker). Default: yes.\n";
+  t += "\n--qr=FILE.pdf, --qr_format=pdf\n"
+       "\tThe payment box on an A4 page of its own (single mode).\n";
   t += "\nOption names ignore letter case. Exit status: 0 on success, 1 for an "
        "unknown or missing option, 11 (ERROR_QR) for a bad value of a QR "
        "option, 12 (ERROR_STREAM) when standard input cannot be read, the "

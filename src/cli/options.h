@@ -27,6 +27,21 @@ struct QrOutput {
   std::string path;     // the file (single mode) or folder (bulk mode); empty: none
   zarnex::Options settings;  // qr_*; the format is settled once all
                              // options are read
+  bool pdf = false;          // a PDF slip of the code instead of an image
+};
+
+/// --stamp: the code's payment box put onto a page of a PDF file (the
+/// stamping library, zarnex/pdf.h, does the work).
+struct StampRequest {
+  bool given = false;
+  std::string pdf_path;  // single mode: the PDF file; bulk mode: empty
+  std::string folder;    // bulk mode: where the stamped files go
+  int page = 1;          // from 1; -1 the last page; 0 a new page at the end
+  bool auto_place = true;
+  double x_mm = 0;       // without auto_place: the box's lower-left corner
+  double y_mm = 0;
+  double size_mm = 0;    // the symbol's side; 0: the library's default
+  bool read_back = true; // read the stamped symbol back before writing
 };
 
 /// The run settings, filled from the options left to right.
@@ -45,6 +60,7 @@ struct Options {
   // the input (standard input or --input).
   std::string scan_path;
   QrOutput qr;
+  StampRequest stamp;
   // Bulk mode only: the number of threads (0: one per processor), the
   // report file (empty: none), a non-zero exit status when a line failed,
   // and a progress line on a terminal.

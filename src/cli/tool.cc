@@ -21,7 +21,9 @@
 #include "cli/replacement_file.h"
 #include "cli/report.h"
 #include "cli/same_file.h"
+#include "cli/pdf_library.h"
 #include "cli/scan_mode.h"
+#include "cli/stamp_mode.h"
 #include "cli/symbol_file.h"
 #include "cli/temporary_files.h"
 #include "zarnex/zarnex.hpp"
@@ -110,6 +112,86 @@ bool writes_result_file(const Options& options) {
   return names_file(options.output_path) || !options.report_path.empty();
 }
 
+// The files of a bulk run: the output (see Files) and the report, opened
+// before any line is read; the report is put in place when the run ends,
+// also when the streams failed, since it tells what became of the lines
+// read.
+class BulkFiles {
+ public:
+  // 0, or the status after the error line of a file that cannot be opened.
+  int open(const Options& options) {
+    if (int status = files_.open(options); status != 0) return status;
+    reporting_ = !options.report_path.empty();
+    report_name_ = quoted("report file", options.report_path);
+    if (reporting_ && !report_.open(options.report_path))
+      return report_failure(report_name_, report_.reason());
+    return 0;
+  }
+  const Streams& streams() const { return files_.streams(); }
+  Report* report() { return reporting_ ? &report_ : nullptr; }
+
+  // The run's exit status once its lines gave @a status and @a counts.
+  int finish(const Options& options, const LineCounts& counts, int status) {
+    if (reporting_ && !report_.finish(counts) && status == 0)
+      return report_failure(report_name_, report_.reason());
+    if (status != 0) return status;
+    if (int committed = files_.commit(); committed != 0) return committed;
+    return options.fail_on_error ? counts.first_failure : 0;
+  }
+
+ private:
+  Files files_;
+  Report report_;
+  bool reporting_ = false;
+  std::string report_name_;
+};
+
+// The input of a single run, from the files the options name.
+int single_input(const Options& options, Files& files, std::string& input) {
+  if (int status = files.open(options); status != 0) return status;
+  return take_input(options.input, files.streams(), input);
+}
+
+// --stamp: in single mode the stamped PDF file goes to the output, which
+// is left as it was when stamping fails; in bulk mode the stamped files go
+// to the folder and the output lists them.
+int run_stamp(const Options& options) {
+  if (options.bulk) {
+    std::string error;
+    if (int status = make_folder(options.stamp.folder, error); status != 0)
+      return report({status, std::move(error)});
+    BulkFiles files;
+    if (int status = files.open(options); status != 0) return status;
+    LineCounts counts;
+    return files.finish(options, counts,
+                        stamp_lines(options, files.streams(), files.report(), counts));
+  }
+  Files files;
+  std::string input;
+  if (int status = single_input(options, files, input); status != 0) return status;
+  std::string pdf;
+  std::string error;
+  if (int status = stamp_one(options, input, pdf, error); status != 0) {
+    write_error_line(options.format_stderr, input, std::move(error));
+    return status;
+  }
+  if (int written = files.write(pdf); written != 0) return written;
+  return files.commit();
+}
+
+// --qr=FILE.pdf: the code's payment box on a slip of its own.
+int write_slip_file(const Options& options, std::string_view code, const std::string& path,
+                    std::string& error) {
+  Options slip = options;
+  slip.mode = Mode::kDecodeToXml;
+  PdfOutcome drawn = call_pdf(slip, code, nullptr);
+  if (drawn.status != 0) {
+    error = std::move(drawn.error);
+    return drawn.status;
+  }
+  return write_file_atomically(path, drawn.pdf, error);
+}
+
 }  // namespace
 
 int run_tool(int argc, char** argv) {
@@ -169,6 +251,7 @@ int run_tool(int argc, char** argv) {
     if (int committed = files.commit(); committed != 0) return committed;
     return status;
   }
+  if (options.stamp.given) return run_stamp(options);
   Operation operation = options.strict
                             ? strict_operation_for(options.mode, options.json)
                             : operation_for(options.mode, options.json);
@@ -181,13 +264,8 @@ int run_tool(int argc, char** argv) {
       if (int status = make_folder(options.qr.path, error); status != 0)
         return report({status, std::move(error)});
     }
-    Files files;
+    BulkFiles files;
     if (int status = files.open(options); status != 0) return status;
-    Report report;
-    const bool reporting = !options.report_path.empty();
-    const std::string report_name = quoted("report file", options.report_path);
-    if (reporting && !report.open(options.report_path))
-      return report_failure(report_name, report.reason());
     SymbolFolder symbols{options.qr.path, options.qr.settings, options.invoice_id};
     BulkRun run;
     run.operation = operation;
@@ -200,23 +278,15 @@ int run_tool(int argc, char** argv) {
     run.format_stderr = options.format_stderr;
     run.symbols = draw ? &symbols : nullptr;
     run.threads = options.threads;
-    run.report = reporting ? &report : nullptr;
+    run.report = files.report();
     run.progress = options.progress;
     LineCounts counts;
     const int status = run_lines(run, files.streams(), &counts);
-    // The report tells what became of the lines read, also when the
-    // streams failed.
-    if (reporting && !report.finish(counts) && status == 0)
-      return report_failure(report_name, report.reason());
-    if (status != 0) return status;
-    if (int committed = files.commit(); committed != 0) return committed;
-    return options.fail_on_error ? counts.first_failure : 0;
+    return files.finish(options, counts, status);
   }
   Files files;
-  if (int status = files.open(options); status != 0) return status;
   std::string input;
-  if (int status = take_input(options.input, files.streams(), input); status != 0)
-    return status;
+  if (int status = single_input(options, files, input); status != 0) return status;
   TextBuffer output;
   Outcome outcome;
   Result& failure = outcome.result;
@@ -230,7 +300,11 @@ int run_tool(int argc, char** argv) {
     // "-" is the standard output, which the symbol then has to itself: the
     // code goes only to an --output file.
     const bool symbol_to_stdout = draw && options.qr.path == "-";
-    if (draw) {
+    if (draw && options.qr.pdf) {
+      status = write_slip_file(options, split_code(output.view()).code,
+                               symbol_to_stdout ? "/dev/stdout" : options.qr.path,
+                               failure.error);
+    } else if (draw) {
       status = write_symbol_file(split_code(output.view()).code,
                                  symbol_to_stdout ? "/dev/stdout" : options.qr.path,
                                  options.qr.settings, failure.error);

@@ -40,6 +40,8 @@ TEST_F(ErrorTest, NamesOfEveryCode) {
       {12, "ERROR_STREAM: "},
       {13, "ERROR_JSON: "},
       {14, "ERROR_SCAN: "},
+      {15, "ERROR_PDF: "},
+      {16, "ZARNEX_ERROR_UNKNOWN"},
   };
   for (const auto& entry : kNames) {
     EXPECT_EQ(set_error(entry.code, "S"), entry.code);

@@ -426,7 +426,7 @@ def scan(data: Union[bytes, bytearray, memoryview], *, to: OutputForm = "dict", 
     per processor). Raises ScanError for a file that cannot be read or holds
     no symbol, TypeError for data that is not bytes.
     """
-    value = _scan_value(_zarnex.scan(data, _output(to), _dpi(dpi), bool(retry),
+    value = _scan_value(_zarnex.scan(data, _output(to), _dpi(dpi), _flag("retry", retry),
                                      _threads(threads)), to)
     if isinstance(value, Error):
         raise value
@@ -443,14 +443,112 @@ def scan_many(files: Iterable[Union[bytes, bytearray, memoryview]], *, to: Outpu
     exception object scan() would raise for it. threads: 0 (default) for
     one per processor.
     """
-    results = _zarnex.scan_many(_items(files, "files"), _output(to), _dpi(dpi), bool(retry),
+    results = _zarnex.scan_many(_items(files, "files"), _output(to), _dpi(dpi), _flag("retry", retry),
                                 _threads(threads))
     return [_scan_value(r, to) for r in results]
 
 
+_PAGES = {"first": 1, "last": -1, "new": 0}
+
+
+def _box_input(document: Any, code: Optional[Union[str, bytes]], form: InputForm
+               ) -> Tuple[bytes, bool, int]:
+    """The bytes the stamping calls take: of a code, or of a document."""
+    if (document is None) == (code is None):
+        raise TypeError("give either a document or code=")
+    if code is not None:
+        if not isinstance(code, (str, bytes)):
+            raise TypeError(f"code must be str or bytes, not {type(code).__name__}")
+        return (code.encode() if isinstance(code, str) else code), True, 0
+    text, form_code = _document(document, form)
+    if isinstance(text, str):
+        text = text.encode("utf-8", "surrogateescape")
+    elif isinstance(text, (bytearray, memoryview)):
+        text = bytes(text)
+    elif not isinstance(text, bytes):
+        raise TypeError(f"document must be str, bytes or a dict, not {type(text).__name__}")
+    if form_code == _zarnex.GUESS:
+        first = text.lstrip()[:1]
+        form_code = 1 if first == b"{" else 2 if first.isdigit() else 0
+    return text, False, form_code
+
+
+def _raised(outcome: Tuple[int, bytes, str, str, str, str]) -> bytes:
+    status, pdf, text, name, subject, message = outcome
+    if status != 0:
+        raise _errors._from_result(status, text, name, subject, message, None)
+    return pdf
+
+
+def stamp(pdf: Union[bytes, bytearray, memoryview], document: Document = None, *,
+          code: Optional[Union[str, bytes]] = None, form: InputForm = None,
+          strict: bool = False, page: Union[int, str] = "first",
+          at: Union[str, Tuple[float, float]] = "auto", size: float = 0,
+          read_back: bool = True, allow_signed: bool = False) -> bytes:
+    """Puts the payment box of a document (or of code=) onto a page of a PDF.
+
+    The box holds the code's QR symbol as vector paths and, as text, the
+    amount, account, due date, variable symbol and InvoiceID. The rest of
+    the file is kept; the stamped page is read back before the file is given.
+
+    pdf:       the PDF file's bytes
+    page:      "first", "last", "new" (a page appended) or a number from 1
+    at:        "auto" (the lowest free room on the page) or (x, y): the box's
+               lower-left corner in millimetres from the page's lower-left
+               corner
+    size:      the symbol's side in millimetres; 0 for the default (30 mm,
+               more for a larger symbol; modules of at least 0.5 mm)
+    read_back: read the stamped symbol back (slower, on by default)
+    allow_signed: stamp a file with digital signatures (breaking them)
+
+    Raises PdfError for a PDF that cannot be stamped (not a PDF, damaged
+    beyond repair, encrypted, signed, no such page, no free room), the
+    document's or code's own error otherwise. Runs with the interpreter's
+    lock released.
+    """
+    if not isinstance(pdf, (bytes, bytearray, memoryview)):
+        raise TypeError(f"pdf must be bytes, not {type(pdf).__name__}")
+    data, is_code, form_code = _box_input(document, code, form)
+    if isinstance(page, str):
+        if page not in _PAGES:
+            raise ValueError(f"page must be 'first', 'last', 'new' or a number, not {page!r}")
+        page_number = _PAGES[page]
+    elif isinstance(page, int) and not isinstance(page, bool) and page >= 1:
+        page_number = page
+    else:
+        raise ValueError(f"page must be 'first', 'last', 'new' or a number from 1, not {page!r}")
+    if at == "auto":
+        auto, x, y = True, 0.0, 0.0
+    else:
+        try:
+            x, y = (float(v) for v in at)
+        except (TypeError, ValueError):
+            raise ValueError(f"at must be 'auto' or (x, y) in millimetres, not {at!r}") from None
+        auto = False
+    from . import _pdf
+    return _raised(_pdf.call(bytes(pdf), data, {
+        "is_code": is_code, "form": form_code, "strict": _flag("strict", strict), "page": page_number,
+        "auto_place": auto, "x_mm": x, "y_mm": y, "size_mm": float(size),
+        "read_back": _flag("read_back", read_back), "allow_signed": _flag("allow_signed", allow_signed)}))
+
+
+def slip(document: Document = None, *, code: Optional[Union[str, bytes]] = None,
+         form: InputForm = None, strict: bool = False, size: float = 0,
+         paper: Literal["A4", "A6"] = "A4", read_back: bool = True) -> bytes:
+    """A one-page PDF (A4, or A6 for a sticker) holding the payment box of a
+    document (or of code=) alone; as stamp() otherwise."""
+    if paper not in ("A4", "A6"):
+        raise ValueError(f"paper must be 'A4' or 'A6', not {paper!r}")
+    data, is_code, form_code = _box_input(document, code, form)
+    from . import _pdf
+    return _raised(_pdf.call(None, data, {
+        "is_code": is_code, "form": form_code, "strict": _flag("strict", strict), "size_mm": float(size),
+        "read_back": _flag("read_back", read_back), "a6": paper == "A6"}))
+
+
 __all__ = ["encode", "decode", "check", "decode_header", "qr_svg", "qr_png", "encode_many",
-           "decode_many", "scan", "scan_many", "ScanResult", "ScannedSymbol", "to_json",
-           "Finding", "Header", "Error", "ERRORS", "__version__"]
+           "decode_many", "scan", "scan_many", "ScanResult", "ScannedSymbol", "stamp", "slip",
+           "to_json", "Finding", "Header", "Error", "ERRORS", "__version__"]
 __all__ += [cls.__name__ for cls in _errors.BY_NAME.values()]
 
 

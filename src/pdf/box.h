@@ -1,0 +1,58 @@
+#ifndef ZARNEX_PDF_BOX_H_
+#define ZARNEX_PDF_BOX_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarnex::pdf {
+
+/// A QR symbol as a square of modules, without its quiet zone.
+struct Modules {
+  int width = 0;
+  std::vector<unsigned char> dark;  // width * width, row by row from the top
+
+  bool at(int x, int y) const {
+    return dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(x)] != 0;
+  }
+};
+
+/// The modules of the symbol drawn by render_qr as SVG with a module size
+/// of 1 and no quiet zone (its path is one "M x yhNv1h-Nz" per run of dark
+/// modules); false for any other text.
+bool modules_from_svg(std::string_view svg, Modules& modules);
+
+/// The text of the box: a heading and labelled lines.
+struct BoxText {
+  std::string heading;
+  std::vector<std::pair<std::string, std::string>> lines;  // label, value
+};
+
+/// The lines a person reads beside the symbol, from the document decoded to
+/// one line of XML: the amount and currency (an invoice's payable amount),
+/// the account (IBAN in groups of four), the due date, the variable symbol
+/// and the InvoiceID, each where the document has it.
+BoxText box_text(std::string_view xml);
+
+/// The quiet zone of a symbol drawn in the box, in modules.
+inline constexpr int kQuietModules = 4;
+
+/// A box drawn on a page of a PDF file of its own (made by cairo): the page
+/// is the box, w x h points.
+struct DrawnBox {
+  std::string pdf;
+  double width = 0;
+  double height = 0;
+};
+
+/// Draws the box: the symbol of @a side points (quiet zone included) at the
+/// left, the text beside it. With @a page_width and @a page_height non-zero
+/// the page is of that size instead and the box at its top left, inset by
+/// @a inset points (a slip). Empty pdf when cairo fails.
+DrawnBox draw_box(const Modules& modules, const BoxText& text, double side,
+                  double page_width = 0, double page_height = 0, double inset = 0);
+
+}  // namespace zarnex::pdf
+
+#endif  // ZARNEX_PDF_BOX_H_

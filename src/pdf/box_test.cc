@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/box.h"
+#include "pdf/free_space.h"
+#include "tests/scan_pictures.h"
+#include "zarnex/zarnex.hpp"
+
+namespace zarnex::pdf {
+namespace {
+
+// The modules read from render_qr's SVG are the symbol's, module for module.
+TEST(BoxSymbol, ModulesFromTheSvgDrawing) {
+  for (const char* example : {"pay-one-off.xml", "invoice.xml", "invoice-items-full.xml"}) {
+    const std::string code = testing::example_code(example);
+    Options drawing;
+    drawing.qr_format = QrFormat::kSvg;
+    drawing.qr_module_size = 1;
+    drawing.qr_margin = 0;
+    const Result svg = render_qr(code, drawing);
+    ASSERT_TRUE(svg.ok()) << svg.error;
+    Modules modules;
+    ASSERT_TRUE(modules_from_svg(svg.output, modules)) << example;
+    const auto expected = testing::symbol_modules(code, QrLevel::kM);
+    ASSERT_EQ(static_cast<std::size_t>(modules.width), expected.size()) << example;
+    for (int y = 0; y < modules.width; ++y) {
+      for (int x = 0; x < modules.width; ++x)
+        ASSERT_EQ(modules.at(x, y), expected[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
+            << example << " at " << x << "," << y;
+    }
+  }
+  // Anything but that drawing is refused, not half read.
+  const char* refused[] = {
+      "", "<svg/>", "viewBox=\"0 0 3 3\" d=\"M0 0h4v1h-4z\"",  // a run past the side
+      "viewBox=\"0 0 3 3\" d=\"M0 0h2v1h-1z\"",                 // a run that does not close
+      "viewBox=\"0 0 3 3\" d=\"M0 3h1v1h-1z\"",                 // a row past the side
+      "viewBox=\"0 0 3 3\" d=\"M0 0h1v1h-1z",                   // cut
+  };
+  for (const char* text : refused) {
+    Modules modules;
+    EXPECT_FALSE(modules_from_svg(text, modules)) << text;
+  }
+}
+
+// What a person reads beside the symbol, for each kind of document.
+TEST(BoxText, LinesOfEachKind) {
+  const struct {
+    const char* example;
+    std::vector<std::pair<std::string, std::string>> lines;
+  } cases[] = {
+      {"pay-one-off.xml",
+       {{"Amount", "1250.4 EUR"},
+        {"Account", "SK31 1200 0000 1987 4263 7541"},
+        {"Due date", "2026-12-21"},
+        {"Variable symbol", "2026014201"},
+        {"Invoice", "FV-2026-0142"}}},
+      // An invoice: its payable amount, which the code does not carry but
+      // decoding computes, in the local currency.
+      {"invoice.xml", {{"Amount", "1250.4 EUR"}, {"Invoice", "FV-2026-0142"}}},
+      {"invoice-items.xml", {{"Invoice", "FV-2026-0142"}}},
+  };
+  for (const auto& c : cases) {
+    const Result xml = decode(testing::example_code(c.example));
+    ASSERT_TRUE(xml.ok()) << xml.error;
+    const BoxText text = box_text(xml.output);
+    EXPECT_FALSE(text.heading.empty());
+    EXPECT_EQ(text.lines, c.lines) << c.example;
+  }
+  // Escapes are undone: the text is drawn, not XML.
+  EXPECT_EQ(box_text("<InvoiceID>A&amp;B &lt;1&gt;</InvoiceID>").lines.front().second, "A&B <1>");
+}
+
+TEST(FreeSpace, LowestThenLeftmostFreePlace) {
+  // A page of 10 x 8 pixels with marks (#); the rectangle is 3 x 2.
+  const char* rows[] = {
+      "..........",
+      "..........",
+      "....#.....",
+      "..........",
+      "#.........",
+      "..........",
+      ".....##...",
+      ".....##...",
+  };
+  PageImage page;
+  page.width = 10;
+  page.height = 8;
+  for (const char* row : rows) {
+    for (const char* c = row; *c != '\0'; ++c) page.pixels.push_back(*c == '#' ? 0 : 255);
+  }
+  const struct {
+    int width, height;
+    bool found;
+    int x, y;
+  } cases[] = {
+      {3, 2, true, 0, 6},    // the bottom rows, left of the mark
+      {6, 2, true, 1, 4},    // too wide beside the mark: two rows up, past the left mark
+      {10, 2, true, 0, 0},   // the whole width: only the top rows are free
+      {10, 3, false, 0, 0},  // no three free rows across
+      {11, 1, false, 0, 0},  // wider than the page
+      {1, 1, true, 0, 7},
+  };
+  for (const auto& c : cases) {
+    const Place place = lowest_free_place(page, c.width, c.height);
+    EXPECT_EQ(place.found, c.found) << c.width << "x" << c.height;
+    if (c.found) {
+      EXPECT_EQ(place.x, c.x) << c.width << "x" << c.height;
+      EXPECT_EQ(place.y, c.y) << c.width << "x" << c.height;
+    }
+  }
+  // A light gray is no mark; a darker one is.
+  PageImage gray;
+  gray.width = gray.height = 2;
+  gray.pixels.assign(4, 245);
+  EXPECT_TRUE(lowest_free_place(gray, 2, 2).found);
+  gray.pixels[3] = 200;
+  EXPECT_FALSE(lowest_free_place(gray, 2, 2).found);
+}
+
+}  // namespace
+}  // namespace zarnex::pdf
