@@ -27,8 +27,8 @@
 
 namespace {
 
-using zarnex::check::Element;
-using zarnex::check::Form;
+using zarnex::checking::Element;
+using zarnex::checking::Form;
 
 constexpr std::string_view kPlaceholder = "\"@DOCUMENT_SCHEMAS@\": {}";
 
@@ -240,12 +240,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   Schemas schemas(reference);
-  schemas.document(*zarnex::check::document_grammar("Pay"),
+  schemas.document(*zarnex::checking::document_grammar("Pay"),
                    "{\"const\": \"Pay\"}");
-  schemas.document(*zarnex::check::document_grammar("Invoice"),
+  schemas.document(*zarnex::checking::document_grammar("Invoice"),
                    "{\"type\": \"string\", \"enum\": " +
                        word_list(zarnex::kInvoiceTypeNames) + "}");
-  schemas.document(*zarnex::check::document_grammar("InvoiceItems"),
+  schemas.document(*zarnex::checking::document_grammar("InvoiceItems"),
                    "{\"const\": \"InvoiceItems\"}");
   if (!schemas.consistent()) return 1;
   text.replace(at, kPlaceholder.size(), schemas.text());
