@@ -80,6 +80,10 @@ TEST(ScanTool, FileErrorsNameTheFile) {
       {"PDF of 100000 pages", pdf_of_pages(100'000), 14,
        "standard input: ERROR_SCAN: PDF file of 100000 pages, more than the 1000 that are "
        "read. \n"},
+      // libjpeg's and poppler's own warnings about the damaged data are
+      // kept off standard error: the one line is the tool's.
+      {"damaged JPEG in a PDF", pdf_of_jpeg(jpeg_corrupted(Picture(200, 200)), 200, 200), 14,
+       "standard input: ERROR_SCAN: No QR symbol found. \n"},
   };
   for (const auto& c : kCases) {
     ToolResult r = run_tool({"--scan"}, c.file);

@@ -433,6 +433,28 @@ std::string pdf_image_claiming(std::uint32_t width, std::uint32_t height) {
   return pdf.finish(catalog);
 }
 
+std::string jpeg_corrupted(const Picture& picture) {
+  std::string jpeg = jpeg_file(picture, 90);
+  // Past the start of scan (FF DA) and its header, every other byte of the
+  // entropy-coded data becomes a marker byte: libjpeg warns of corrupt data.
+  const std::size_t scan = jpeg.find("\xff\xda");
+  for (std::size_t i = scan + 40; i + 2 < jpeg.size(); i += 2) jpeg[i] = '\xff';
+  return jpeg;
+}
+
+std::string pdf_of_jpeg(const std::string& jpeg, int width, int height) {
+  PdfWriter pdf;
+  const int catalog = pdf.add("<</Type/Catalog/Pages 2 0 R>>");
+  pdf.add("<</Type/Pages/MediaBox[0 0 595 842]/Count 1/Kids[3 0 R]>>");
+  pdf.add("<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</XObject<</Im 5 0 R>>>>>>");
+  pdf.add(stream("", "q 300 0 0 300 100 400 cm /Im Do Q"));
+  pdf.add(stream("/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " +
+                     std::to_string(height) +
+                     "/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/DCTDecode",
+                 jpeg));
+  return pdf.finish(catalog);
+}
+
 std::string pdf_of_pages(int pages) {
   PdfWriter pdf;
   const int catalog = pdf.add("<</Type/Catalog/Pages 2 0 R>>");

@@ -90,6 +90,12 @@ std::string pdf_text(int lines);
 /// that claims @a width x @a height pixels.
 std::string pdf_image_claiming(std::uint32_t width, std::uint32_t height);
 
+/// @a picture as a JPEG file whose entropy-coded data is damaged (libjpeg
+/// decodes it with warnings), and a PDF file whose one page draws a JPEG
+/// image of @a width x @a height pixels.
+std::string jpeg_corrupted(const Picture& picture);
+std::string pdf_of_jpeg(const std::string& jpeg, int width, int height);
+
 /// A PDF file of @a pages empty pages (each a real page object).
 std::string pdf_of_pages(int pages);
 

@@ -278,11 +278,33 @@ def stop_during_scan():
           (server.process.returncode, seconds))
 
 
+def damaged_jpeg_is_quiet(server):
+    # poppler decodes a JPEG image of a page with libjpeg, whose warnings
+    # about damaged data would otherwise reach the log as lines of their own.
+    import io
+    from PIL import Image
+    picture = io.BytesIO()
+    Image.new("L", (200, 200), 128).save(picture, "JPEG", quality=90)
+    jpeg = bytearray(picture.getvalue())
+    for i in range(jpeg.find(b"\xff\xda") + 40, len(jpeg) - 2, 2):
+        jpeg[i] = 0xFF
+    pdf = one_page(b"q 300 0 0 300 100 400 cm /Im0 Do Q", b"<< /XObject << /Im0 5 0 R >> >>",
+                   b"<< /Type /XObject /Subtype /Image /Width 200 /Height 200 /ColorSpace "
+                   b"/DeviceGray /BitsPerComponent 8 /Filter /DCTDecode /Length %d >>\n"
+                   b"stream\n%s\nendstream" % (len(jpeg), bytes(jpeg)))
+    status, _, body, _ = server.ask(b"/v1/scan", pdf)
+    expect(status == 422 and b"No QR symbol found" in body,
+           "a damaged JPEG gave %d %r" % (status, body[:200]))
+    expect(b"Corrupt JPEG" not in server.text(), "libjpeg's warning reached the log")
+    print("a damaged JPEG in a PDF: 422, nothing of libjpeg's in the log")
+
+
 def main():
     server = Server()
     try:
         code, png = picture_of_a_code(server)
         scan_finds(server, png, code, "a picture")
+        damaged_jpeg_is_quiet(server)
         start_kib = server.rss_kib()
         sandboxed_worker(server)
         bombs(server, start_kib)
