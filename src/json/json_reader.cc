@@ -158,14 +158,36 @@ const JsonValue* find_number(JsonObject parent, const char* name, int& status) {
   return nullptr;
 }
 
-// A decimal member: a number, or a string holding one (as serializers that
-// keep amounts exact write them); the empty string is absent.
+// Whether @a text is written as a JSON number is: -?(0|[1-9][0-9]*)
+// (.[0-9]+)?([eE][+-]?[0-9]+)?
+bool json_number_text(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  const std::size_t integer = i;
+  if (!digits() || (text[integer] == '0' && i - integer > 1)) return false;
+  if (i < text.size() && text[i] == '.' && (++i, !digits())) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
+// A decimal member: a number, or a string holding one written as a JSON
+// number is (as serializers that keep amounts exact write them); the empty
+// string is absent. Any other string is no number, as before.
 const JsonValue* find_decimal(JsonObject parent, const char* name,
                               int& status) {
   const JsonValue* value = parent.find(name, status);
   if (value == nullptr || value->type == JsonType::kNumber) return value;
-  if (value->type == JsonType::kString)
-    return value->text.empty() ? nullptr : value;
+  if (value->type == JsonType::kString && value->text.empty()) return nullptr;
+  if (value->type == JsonType::kString && json_number_text(value->text)) return value;
   status = set_error_detail(ErrorCode::kJson, name, kNotNumber);
   return nullptr;
 }
@@ -182,10 +204,6 @@ bool same_but_case(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-namespace {
-
-}  // namespace
 
 int JsonTree::parse(std::string_view text) {
   values_.clear();

@@ -251,10 +251,12 @@ TEST(JsonDocument, ReadsWhatOtherLanguagesWrite) {
     EXPECT_EQ(read.output, encode(same, {.form = Form::kJson}).output) << json;
   }
   EXPECT_EQ(encode(plain, {.form = Form::kJson}).output, encode(pay_xml("")).output);
-  // A string that holds no number fails as the XML text does.
-  Result comma = encode(amount(plain, ":\"10,5\","), {.form = Form::kJson});
-  EXPECT_EQ(comma.status, 9);
-  EXPECT_EQ(comma.error, encode(amount(pay_xml(""), ">10,5<")).error);
+  // A string not written as a JSON number is refused as any string was.
+  for (const char* written : {":\"10,5\",", ":\"1.\",", ":\" 10.5\",", ":\"0x10\",", ":\"01\","}) {
+    Result refused = encode(amount(plain, written), {.form = Form::kJson});
+    EXPECT_EQ(refused.status, 13) << written;
+    EXPECT_EQ(refused.error, "ERROR_JSON: Amount must be a JSON number.") << written;
+  }
   const struct {
     std::string json;
     bool strict;

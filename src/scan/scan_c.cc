@@ -129,19 +129,16 @@ void zarnex_scan_free(zarnex_scan_result* result) {
 
 int zarnex_scan(const char* data, std::size_t size, const zarnex_scan_options* options,
                 zarnex_scan_result** result) {
-  if (result == nullptr) return ZARNEX_ERROR_NULL_POINTER;
-  *result = nullptr;
-  if (data == nullptr && size != 0) return ZARNEX_ERROR_NULL_POINTER;
-  zarnex::ScanOptions cxx;
-  if (options != nullptr) {
-    cxx.max_file_size = options->max_file_size;
-    cxx.max_pixels = options->max_pixels;
-    cxx.max_pages = options->max_pages;
-    cxx.dpi = options->dpi;
-    cxx.retry = options->retry != 0;
-    cxx.form = options->json != 0 ? zarnex::Form::kJson : zarnex::Form::kXml;
-  }
-  return scan_into(data, size, cxx, result);
+  if (options == nullptr) return zarnex_scan_with(data, size, nullptr, result);
+  zarnex_scan_settings settings;
+  zarnex_scan_settings_init(&settings);
+  settings.max_file_size = options->max_file_size;
+  settings.max_pixels = options->max_pixels;
+  settings.max_pages = options->max_pages;
+  settings.dpi = options->dpi;
+  settings.retry = options->retry;
+  settings.form = options->json != 0 ? ZARNEX_FORM_JSON : ZARNEX_FORM_XML;
+  return zarnex_scan_with(data, size, &settings, result);
 }
 
 void zarnex_scan_settings_init(zarnex_scan_settings* settings) {
