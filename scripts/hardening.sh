@@ -41,11 +41,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # listed: the tests compare standard error.
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0
 # Consumers built against the installed (instrumented) library are not
-# sanitizer builds: that test runs in the normal build only, as does the
-# Python package (scripts/python-test.sh; an interpreter cannot load an
-# instrumented module).
+# sanitizer builds: that test runs in the normal build only, as do the
+# Python and Node.js packages and the PHP and Java examples (an interpreter
+# cannot load an instrumented library: the sanitizer's runtime must come
+# first in the process).
 ctest --test-dir build-asan --output-on-failure -j"$jobs" \
-  -E '^Install\.Consumers$'
+  -E '^(Install\.Consumers|Php\.Example|Java\.Example)$'
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 stage_done
 

@@ -58,9 +58,12 @@ TEST(Api, OneVersionEverywhere) {
   const std::string dynamic = testing::run_shell(
       std::string(ZARNEX_OBJDUMP) + " -p '" + ZARNEX_SHARED_LIBRARY + "'", &status);
   ASSERT_EQ(status, 0);
-  EXPECT_NE(dynamic.find("SONAME               libzarnex.so." +
-                         std::to_string(ZARNEX_VERSION_MAJOR) + "\n"),
-            std::string::npos)
+  // objdump pads the tag to the longest one of the file: the blanks vary.
+  const std::size_t tag = dynamic.find(" SONAME ");
+  ASSERT_NE(tag, std::string::npos) << dynamic;
+  const std::size_t name = dynamic.find_first_not_of(' ', tag + 8);
+  EXPECT_EQ(dynamic.substr(name, dynamic.find('\n', name) - name),
+            "libzarnex.so." + std::to_string(ZARNEX_VERSION_MAJOR))
       << dynamic;
   EXPECT_TRUE(std::string(ZARNEX_SHARED_LIBRARY).ends_with(".so." + dotted));
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ TEST(ErrorTable, EveryFrontEndListsTheSameCodes) {
   }
   // Codes outside the table have no name.
   for (int code : {0, names.begin()->first - 1, names.rbegin()->first + 1})
-    EXPECT_EQ(error_name(code), code == 0 ? "" : "ZARNEX_ERROR_UNKNOWN") << code;
+    EXPECT_EQ(std::string_view(error_name(code)), code == 0 ? "" : "ZARNEX_ERROR_UNKNOWN")
+        << code;
 
   EXPECT_EQ(man_page(), names);
 

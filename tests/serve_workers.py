@@ -86,8 +86,14 @@ LONG_SCAN = long_scan()
 class Server:
     def __init__(self, *extra):
         self.log = tempfile.TemporaryFile()
+        # Under AddressSanitizer freed memory waits in a quarantine before
+        # it is reused, which would read as growth here; the server runs
+        # without one (other builds ignore the setting).
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                     "quarantine_size_mb=0"]))
         self.process = subprocess.Popen([SERVE, "--port=0", *OPTIONS, *extra],
-                                        stdout=subprocess.DEVNULL, stderr=self.log)
+                                        stdout=subprocess.DEVNULL, stderr=self.log, env=env)
         for _ in range(400):
             match = re.search(rb'"port":(\d+)', self.text())
             if match:
