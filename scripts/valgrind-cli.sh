@@ -235,9 +235,13 @@ run 0 "decode a line feed" fuzz/regressions/decode/code-line-feed -d
 run 0 "bulk decode of refused texts" "$work/text_codes" -d -l
 text id_tab '0\t0\tA\tB\t1\t1\t10\tEUR\t\t\t\t\t\t\t1\tSK3112000000198742637541\tTATRSKBX\t0\t0'
 run nonzero "sequence with an id that holds a tab" "$work/id_tab" -s -i
-# QR targets that are not regular files, output files.
-run_to 11 "QR symbol onto a device" examples/invoice.xml "$work/out" -e --qr=/dev/null --qr_format=png
-run_to 12 "output file onto a device" examples/invoice.xml "$work/out" -e --output=/dev/null
+# QR targets and output files that are devices: written directly, and a
+# device that is full fails the run with its error line.
+run_to 0 "QR symbol onto a device" examples/invoice.xml "$work/out" -e --qr=/dev/null --qr_format=png
+run_to 0 "output file onto a device" examples/invoice.xml "$work/out" -e --output=/dev/null
+run_to 11 "QR symbol onto a full device" examples/invoice.xml "$work/out" -e --qr=/dev/full \
+  --qr_format=png
+run_to 12 "output file onto a full device" examples/invoice.xml "$work/out" -e --output=/dev/full
 run 0 "encode into an output file" examples/invoice.xml -e "--output=$work/code_file"
 run 0 "bulk decode from and into files" "$work/empty" -d -l "--input=$codes" "--output=$work/xml_file"
 # Files named twice, a link planted in a QR folder, and a file replaced that
