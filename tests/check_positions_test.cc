@@ -89,6 +89,15 @@ TEST(CheckPositions, BadDecimalInTheSecondPayment) {
   EXPECT_EQ(f.status, 9);
 }
 
+// A root of no kind is a problem of the document as a whole, as a parse
+// error is: every problem has a place (the fuzz target holds checking to
+// that; it found this one without).
+TEST(CheckPositions, RootOfNoKind) {
+  const Findings f = xml_findings("\n<VariableSymbol>7700312</VariableSymbol>");
+  EXPECT_EQ(places(f.problems), Places{"(document):0 -2"});
+  EXPECT_EQ(f.status, -2);
+}
+
 TEST(CheckPositions, RulesOfRepeatedRecordsNameTheirItem) {
   // A bank account of the second payment, a symbol that conflicts with the
   // reference of the same payment, and the day of the third's standing

@@ -140,9 +140,11 @@ CheckResult check_document(std::string_view text, const ReadOptions& options,
   }
   if (document == nullptr) {
     if (result.problems.empty()) {
-      // A root of no kind: what encoding says of it.
+      // A root of no kind: what encoding says of it, of the document as a
+      // whole (the walk records no root it does not know).
       const int missing = document_validate(nullptr);
-      checking::Finding finding = checking::recorded_finding("", 0);
+      checking::Finding finding = checking::recorded_finding(
+          scan.root.empty() ? "(document)" : scan.root, scan.root_line);
       finding.code = missing;
       result.problems.push_back(to_problem(std::move(finding), syntax));
     }
