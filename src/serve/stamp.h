@@ -1,6 +1,7 @@
 #ifndef ZARNEX_SERVE_STAMP_H_
 #define ZARNEX_SERVE_STAMP_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,12 +34,14 @@ std::string read_stamp_parts(std::string_view content_type, std::string_view bod
 std::string pack_stamp_job(const StampJob& job);
 bool unpack_stamp_job(std::string_view packed, StampJob& job);
 
+/// The resolution of a stamped page's preview, and its most pixels.
+inline constexpr int kPreviewDpi = 96;
+inline constexpr std::uint64_t kPreviewPixels = 4'000'000;
+
 /// The preview of page @a page (StampOptions::page: kLastPage and kNewPage
 /// both stand for the last page) of the stamped file @a pdf: at
 /// kPreviewDpi, or less for a page that would take more than
 /// kPreviewPixels.
-inline constexpr int kPreviewDpi = 96;
-inline constexpr std::uint64_t kPreviewPixels = 4'000'000;
 PageImage preview_page(std::string_view pdf, int page);
 
 /// The PNG file of @a image (8-bit gray); empty when it cannot be made.
