@@ -77,15 +77,6 @@
     if (doc.getElementsByTagName("parsererror").length) return null;
     return xmlRows(doc.documentElement);
   }
-  function readable(name, value) {
-    if (/^-?\d+(\.\d+)?$/.test(value) && /(Amount|Price)$/.test(name))
-      return Number(value).toLocaleString("en", { minimumFractionDigits: 2, maximumFractionDigits: 8 });
-    if (/^\d{4}-\d{2}-\d{2}$/.test(value) && /Date$/.test(name)) {
-      const day = new Date(value + "T00:00:00Z");
-      if (!isNaN(day)) return day.toLocaleDateString("en", { day: "numeric", month: "long", year: "numeric", timeZone: "UTC" });
-    }
-    return value;
-  }
   function fieldTable(rows, caption, findings) {
     const head = el("thead", null, el("tr", null, el("th", { scope: "col", text: "Field" }),
       el("th", { scope: "col", text: "Value" }), findings ? el("th", { scope: "col", text: "Finding" }) : null));
@@ -94,13 +85,7 @@
       const name = el("th", { scope: "row", title: row.path });
       name.style.paddingLeft = (0.5 + row.depth * 1.1) + "rem";
       name.textContent = words(row.name.replace(/\[(\d+)\]$/, " $1"));
-      // A decoded document reads as people write: amounts with their
-      // cents and thousands, dates in words (the text as written in the
-      // cell's title, and in the XML or JSON below).
-      const shown = findings ? row.value : readable(row.name, row.value);
-      const cell = el("td", { text: shown });
-      if (shown !== row.value) cell.setAttribute("title", row.value);
-      const tr = el("tr", { "data-path": row.path }, name, cell);
+      const tr = el("tr", { "data-path": row.path }, name, el("td", { text: row.value }));
       if (findings) {
         const cell = el("td", { class: "findings" });
         for (const f of findings.get(row.path) || []) cell.append(findingNode(f));
@@ -126,6 +111,14 @@
   const words = (name) => name.replace(/([a-z])([A-Z])/g, "$1 $2").replace(/([A-Z]+)([A-Z][a-z])/g, "$1 $2")
     .replace(/\bID\b/g, "ID").replace(/^(.)(.*)$/, (m, a, b) => a + b.toLowerCase()).replace(/\b(iban|bic|id|vat)\b/gi, (w) => w.toUpperCase());
   const fill = { schemas: null, examples: null, model: null, timer: 0, checkToken: 0 };
+  // A member's name in people's words, and its short help tied to the group
+  // it explains (both from the element reference, through the schemas).
+  const labelOf = (schema, key) => (schema && schema.title) || words(key);
+  function helpFor(schema, group, path) {
+    const id = fieldId(path) + "-help";
+    group.setAttribute("aria-describedby", id);
+    return el("span", { class: "hint help", id: id, text: (schema && schema.description) || "" });
+  }
   const refName = (schema) => schema && schema.$ref ? schema.$ref.split("/").pop() : null;
   const fieldId = (path) => ("f-" + path.replace(/[^A-Za-z0-9]+/g, "-")).replace(/-$/, "");
   const isDecimal = (schema) => Array.isArray(schema.type) && schema.type.includes("number");
@@ -183,13 +176,13 @@
       holder[key] = v === "" ? undefined : isDecimal(schema) ? decimalValue(v) : schema.type === "integer" ? Number(v) : v;
       writeText();
     });
-    return el("div", { class: "field" }, el("label", { for: id, text: words(key) }),
+    return el("div", { class: "field" }, el("label", { for: id, text: labelOf(schema, key) }),
               el("span", { class: "hint help", id: id + "-help", text: schema.description || "" }), input,
               el("span", { class: "note", id: id + "-note", "data-note": path }));
   }
   function flagsFor(schema, key, path, holder) {
     const group = el("fieldset", { class: "flags-group", "data-path": path });
-    group.append(el("legend", { text: words(key) }));
+    group.append(el("legend", { text: labelOf(schema, key) }), helpFor(schema, group, path));
     const box = el("div", { class: "flags" });
     for (const w of schema.items.enum) {
       const id = fieldId(path + "-" + w);
@@ -215,12 +208,13 @@
       const record = refName(property);
       if (record) {
         if (!holder[key] || typeof holder[key] !== "object") holder[key] = {};
-        const group = el("fieldset", { "data-path": childPath }, el("legend", { text: words(key) }));
+        const group = el("fieldset", { "data-path": childPath }, el("legend", { text: labelOf(property, key) }));
+        group.append(helpFor(property, group, childPath));
         recordFields(record, holder[key], childPath, group, false);
         group.append(el("span", { class: "note", "data-note": childPath }));
         container.append(group);
       } else if (property.type === "array" && refName(property.items)) {
-        container.append(listFields(refName(property.items), key, holder, childPath));
+        container.append(listFields(refName(property.items), key, holder, childPath, property));
       } else if (property.type === "array") {
         container.append(flagsFor(property, key, childPath, holder));
       } else {
@@ -228,22 +222,24 @@
       }
     }
   }
-  function listFields(item, key, holder, path) {
+  function listFields(item, key, holder, path, property) {
     if (!Array.isArray(holder[key])) holder[key] = [];
-    const group = el("fieldset", { class: "list", "data-path": path }, el("legend", { text: words(key) }));
+    const group = el("fieldset", { class: "list", "data-path": path }, el("legend", { text: labelOf(property, key) }));
+    group.append(helpFor(property, group, path));
+    const itemLabel = labelOf(fill.schemas[item], item);
     holder[key].forEach((entry, i) => {
       if (!entry || typeof entry !== "object") holder[key][i] = {};
       const itemPath = path + "[" + (i + 1) + "]";
-      const box = el("fieldset", { "data-path": itemPath }, el("legend", { text: words(item) + " " + (i + 1) }));
+      const box = el("fieldset", { "data-path": itemPath }, el("legend", { text: itemLabel + " " + (i + 1) }));
       recordFields(item, holder[key][i], itemPath, box, false);
       const remove = el("button", { type: "button", class: "secondary", id: fieldId(itemPath) + "-remove",
-                                    text: "Remove " + words(item).toLowerCase() + " " + (i + 1) });
+                                    text: "Remove " + itemLabel.toLowerCase() + " " + (i + 1) });
       remove.addEventListener("click", () => { holder[key].splice(i, 1); renderForm(); writeText(); $(fieldId(path) + "-add").focus(); });
       box.append(el("span", { class: "note", "data-note": itemPath }), remove);
       group.append(box);
     });
     const add = el("button", { type: "button", class: "secondary", id: fieldId(path) + "-add",
-                               text: "Add " + words(item).toLowerCase() });
+                               text: "Add " + itemLabel.toLowerCase() });
     add.addEventListener("click", () => {
       holder[key].push({});
       renderForm();
@@ -253,6 +249,78 @@
     });
     group.append(add, el("span", { class: "note", "data-note": path }));
     return group;
+  }
+  // A decoded document as people read it: a headed section for the
+  // document and for each of its records and lists (payments, parties, tax
+  // summaries, lines), each field under its label in words; amounts with
+  // thousands, cents and their currency, dates in words, an IBAN in groups
+  // of four. Decimals keep the digits the service wrote (the JSON text's
+  // own, not a double's).
+  const parseExact = (text) => JSON.parse(text, (key, value, context) =>
+    typeof value === "number" && context && context.source ? context.source : value);
+  function decimalText(raw, fraction) {
+    const m = /^(-?)(\d+)(?:\.(\d+))?$/.exec(String(raw));
+    if (!m) return String(raw);
+    const digits = (m[3] || "").padEnd(fraction, "0");
+    return m[1] + m[2].replace(/\B(?=(\d{3})+(?!\d))/g, ",") + (digits ? "." + digits : "");
+  }
+  function percentText(raw) {
+    const m = /^(\d+)(?:\.(\d*))?$/.exec(String(raw));
+    if (!m) return String(raw);
+    const fraction = (m[2] || "").padEnd(2, "0");
+    const rest = fraction.slice(2).replace(/0+$/, "");
+    return (m[1] + fraction.slice(0, 2)).replace(/^0+(?=\d)/, "") + (rest ? "." + rest : "") + " %";
+  }
+  function valueText(key, schema, value, currency) {
+    if (Array.isArray(value)) return value.map((w) => words(String(w))).join(", ");
+    if (schema.format === "date") {
+      const day = new Date(value + "T00:00:00Z");
+      return isNaN(day) ? String(value) : day.toLocaleDateString("en", { day: "numeric", month: "long", year: "numeric", timeZone: "UTC" });
+    }
+    if (key === "IBAN") return String(value).replace(/(.{4})(?=.)/g, "$1 ");
+    if (key === "ClassifiedTaxCategory") return percentText(value);
+    if (isDecimal(schema) && /Amount$/.test(key)) return decimalText(value, 2) + (currency ? " " + currency : "");
+    if (isDecimal(schema)) return decimalText(value, 0);
+    return String(value);
+  }
+  function readableRecord(name, record, path, level, currency) {
+    const schema = fill.schemas[name];
+    const list = el("dl", { class: "fields" });
+    const below = [];
+    currency = record.CurrencyCode || record.LocalCurrencyCode || currency;
+    const heading = (text) => el("h" + Math.min(level + 1, 6), { text: text });
+    for (const [key, property] of Object.entries(schema.properties)) {
+      const value = record[key];
+      if (key === "type" || value == null) continue;
+      const childPath = path ? path + "." + key : key;
+      const record_ = refName(property);
+      const item = property.type === "array" ? refName(property.items) : null;
+      if (record_) {
+        below.push(readableRecord(record_, value, childPath, level + 1, currency).section(labelOf(property, key)));
+      } else if (item) {
+        const group = el("section", { class: "readable", "data-path": childPath }, heading(labelOf(property, key)));
+        value.forEach((entry, i) => group.append(readableRecord(item, entry, childPath + "[" + (i + 1) + "]", level + 1, currency)
+          .section(labelOf(fill.schemas[item], item) + " " + (i + 1))));
+        below.push(group);
+      } else {
+        const shown = valueText(key, property, value, currency);
+        const dd = el("dd", { "data-path": childPath, text: shown });
+        if (shown !== String(value)) dd.setAttribute("title", String(value));
+        list.append(el("dt", { text: labelOf(property, key) }), dd);
+      }
+    }
+    return { section: (title) => el("section", { class: "readable", "data-path": path }, heading(title),
+                                    list.childElementCount ? list : null, ...below) };
+  }
+  function readableDocument(doc, level) {
+    const name = schemaOfType(doc.type);
+    if (!name) return el("pre", { class: "document", text: JSON.stringify(doc, null, 2) });
+    const title = name === "Pay" ? "Payment order" : name === "InvoiceItems" ? "Invoice lines" : words(doc.type);
+    return readableRecord(name, doc, "", level, null).section(title);
+  }
+  function rawText(label, text) {
+    return el("details", { class: "raw" }, el("summary", { text: "Show the " + label + " text" }),
+              el("pre", { class: "document", text: text }));
   }
   function schemaOfType(type) {
     return type === "Pay" || type === "InvoiceItems" ? type : fill.schemas.Invoice.properties.type.enum.includes(type) ? "Invoice" : null;
@@ -448,13 +516,13 @@
           showProblem(box, problem, code);
           item.append(el("h3", { id: "decoded-" + index, text: "Code " + index }), box);
         } else {
-          const document_ = await asJson.json();
+          await loadSchemas();
+          const document_ = parseExact(await asJson.text());
           const text = await asText.text();
-          item.append(el("h3", { id: "decoded-" + index, text: "Code " + index + ": " + document_.type +
+          item.append(...[el("h3", { id: "decoded-" + index, text: "Code " + index + ": " + document_.type +
                                    (document_.InvoiceID ? " " + document_.InvoiceID : "") }), caseNote,
-                      fieldTable(jsonRows(document_), "The fields of the document", null),
-                      el("h4", { text: format === "json" ? "JSON" : "XML" }),
-                      el("pre", { class: "document", text: format === "json" ? JSON.stringify(JSON.parse(text), null, 2) : text }));
+                      readableDocument(document_, 3),
+                      rawText(format === "json" ? "JSON" : "XML", text)].filter((n) => n));
         }
         parts.push(item);
       }
@@ -516,13 +584,16 @@
       const response = await fetch("/v1/scan?form=json", { method: "POST", body: file,
         headers: { "Content-Type": file.type || "application/octet-stream", "Accept": "application/json" } });
       if (!response.ok) { showError(box, await problemText(response)); return; }
-      const answer = await response.json();
+      await loadSchemas();
+      const answerText = await response.text();
+      const answer = parseExact(answerText);
+      const asWritten = JSON.parse(answerText).symbols;
       const heading = el("h3", { text: answer.symbols.length + (answer.symbols.length === 1 ? " symbol" : " symbols") + " found" });
       const parts = [heading];
       answer.symbols.forEach((symbol, i) => {
         parts.push(el("h4", { text: "Symbol " + (i + 1) + " (page " + symbol.page + ")" }),
                    el("p", { class: "code", text: symbol.text }));
-        if (symbol.document) parts.push(fieldTable(jsonRows(symbol.document), "The fields of the document", null));
+        if (symbol.document) parts.push(readableDocument(symbol.document, 4), rawText("JSON", JSON.stringify(asWritten[i].document, null, 2)));
         else parts.push(el("p", { class: "error", text: symbol.error }));
       });
       box.replaceChildren(...parts);
