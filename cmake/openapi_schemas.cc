@@ -67,6 +67,20 @@ std::string currency_codes() {
   return out + "]";
 }
 
+// The labels of words, as "x-labels": {"word": "label", ...} (empty when
+// no word has one).
+std::string word_labels(zarnex::NameTable names,
+                        const std::map<std::string, std::string>& labels) {
+  std::string out;
+  for (const char* word : names) {
+    if (word == nullptr) continue;
+    const auto label = labels.find(word);
+    if (label == labels.end()) continue;
+    out += (out.empty() ? "" : ", ") + quoted(word) + ": " + quoted(label->second);
+  }
+  return out.empty() ? "" : ", \"x-labels\": {" + out + "}";
+}
+
 std::string reference(std::string_view name) {
   return "{\"$ref\": \"#/components/schemas/" + std::string(name) + "\"}";
 }
@@ -100,9 +114,11 @@ struct Reference {
   }
 };
 
-// The rows of docs/fields.md, by element name: label and help.
+// The rows of docs/fields.md: by element name, label and help; by word of
+// an enumeration or flag set, its label.
 struct Fields {
   std::map<std::string, std::array<std::string, 2>> rows;
+  std::map<std::string, std::string> words;
 
   void read(std::istream& in) {
     std::string line;
@@ -113,6 +129,7 @@ struct Fields {
       for (std::string cell; std::getline(row, cell, '|');)
         cells.push_back(Reference::trimmed(cell));
       if (cells.size() >= 3) rows[cells[0]] = {cells[1], cells[2]};
+      if (cells.size() == 2) words[cells[0]] = cells[1];
     }
   }
 };
@@ -221,11 +238,11 @@ class Schemas {
         return "{\"type\": [\"number\", \"string\"], \"examples\": [1250.4]}";
       case Form::kEnum:
         return "{\"type\": \"string\", \"enum\": " + word_list(element.words) +
-               "}";
+               word_labels(element.words, fields_.words) + "}";
       case Form::kFlags:
         return "{\"type\": \"array\", \"uniqueItems\": true, \"items\": "
                "{\"type\": \"string\", \"enum\": " +
-               word_list(element.words) + "}}";
+               word_list(element.words) + word_labels(element.words, fields_.words) + "}}";
       case Form::kDate:
         return "{\"type\": \"string\", \"format\": \"date\"}";
       case Form::kIban:
@@ -294,7 +311,8 @@ int main(int argc, char** argv) {
                    "{\"const\": \"Pay\"}");
   schemas.document(*zarnex::checking::document_grammar("Invoice"),
                    "{\"type\": \"string\", \"enum\": " +
-                       word_list(zarnex::kInvoiceTypeNames) + "}");
+                       word_list(zarnex::kInvoiceTypeNames) +
+                       word_labels(zarnex::kInvoiceTypeNames, fields.words) + "}");
   schemas.document(*zarnex::checking::document_grammar("InvoiceItems"),
                    "{\"const\": \"InvoiceItems\"}");
   if (!schemas.consistent()) return 1;

@@ -114,6 +114,7 @@
   // A member's name in people's words, and its short help tied to the group
   // it explains (both from the element reference, through the schemas).
   const labelOf = (schema, key) => (schema && schema.title) || words(key);
+  const wordOf = (schema, word) => (schema && schema["x-labels"] && schema["x-labels"][word]) || word;
   function helpFor(schema, group, path) {
     const id = fieldId(path) + "-help";
     group.setAttribute("aria-describedby", id);
@@ -161,7 +162,7 @@
     if (schema.enum) {
       input = el("select", { id: id });
       input.append(el("option", { value: "", text: "(none)" }));
-      for (const w of schema.enum) input.append(el("option", { value: w, text: w }));
+      for (const w of schema.enum) input.append(el("option", { value: w, text: wordOf(schema, w) }));
       input.value = value == null ? "" : value;
     } else {
       input = el("input", { id: id, type: schema.format === "date" ? "date" : schema.type === "integer" ? "number" : "text" });
@@ -194,7 +195,7 @@
         holder[key] = schema.items.enum.filter((x) => set.has(x));
         writeText();
       });
-      box.append(el("span", null, check, el("label", { for: id, text: words(w) })));
+      box.append(el("span", null, check, el("label", { for: id, text: wordOf(schema.items, w) })));
     }
     group.append(box, el("span", { class: "note", "data-note": path }));
     return group;
@@ -272,7 +273,8 @@
     return (m[1] + fraction.slice(0, 2)).replace(/^0+(?=\d)/, "") + (rest ? "." + rest : "") + " %";
   }
   function valueText(key, schema, value, currency) {
-    if (Array.isArray(value)) return value.map((w) => words(String(w))).join(", ");
+    if (Array.isArray(value)) return value.map((w) => wordOf(schema.items, w)).join(", ");
+    if (schema.enum) return wordOf(schema, value);
     if (schema.format === "date") {
       const day = new Date(value + "T00:00:00Z");
       return isNaN(day) ? String(value) : day.toLocaleDateString("en", { day: "numeric", month: "long", year: "numeric", timeZone: "UTC" });
@@ -315,7 +317,8 @@
   function readableDocument(doc, level) {
     const name = schemaOfType(doc.type);
     if (!name) return el("pre", { class: "document", text: JSON.stringify(doc, null, 2) });
-    const title = name === "Pay" ? "Payment order" : name === "InvoiceItems" ? "Invoice lines" : words(doc.type);
+    const title = name === "Pay" ? "Payment order" : name === "InvoiceItems" ? "Invoice lines" :
+      wordOf(fill.schemas.Invoice.properties.type, doc.type);
     return readableRecord(name, doc, "", level, null).section(title);
   }
   function rawText(label, text) {
@@ -597,6 +600,74 @@
         else parts.push(el("p", { class: "error", text: symbol.error }));
       });
       box.replaceChildren(...parts);
+      focusResult(heading);
+    } catch (e) { showError(box, "The server did not answer: " + e.message); }
+  });
+
+  // Stamp: the payment box put on an invoice's page. The document comes
+  // from the encode section (form or text) or a code is given; the same
+  // request answers the stamped page as a picture and the PDF to download.
+  const stampUrls = [];
+  const syncStampOptions = () => {
+    const useCode = $("stamp-source-code").checked;
+    $("stamp-code").disabled = !useCode;
+    $("stamp-code").required = useCode;
+    $("stamp-page-number").disabled = $("stamp-page").value !== "number";
+    $("stamp-x").disabled = $("stamp-y").disabled = $("stamp-at").value !== "xy";
+  };
+  for (const id of ["stamp-source-document", "stamp-source-code", "stamp-page", "stamp-at"])
+    $(id).addEventListener("change", syncStampOptions);
+  syncStampOptions();
+  function stampQuery() {
+    const query = new URLSearchParams();
+    const page = $("stamp-page").value;
+    query.set("page", page === "number" ? $("stamp-page-number").value : page);
+    query.set("at", $("stamp-at").value === "xy" ? $("stamp-x").value + "," + $("stamp-y").value : "auto");
+    if ($("stamp-size").value) query.set("size", $("stamp-size").value);
+    if (!$("stamp-read-back").checked) query.set("read_back", "false");
+    return query;
+  }
+  $("stamp-form").addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const box = $("stamp-result");
+    const pdf = $("stamp-pdf").files[0];
+    const useCode = $("stamp-source-code").checked;
+    const text = useCode ? $("stamp-code").value.trim().toUpperCase() : $("encode-input").value;
+    if (!pdf) return;
+    if (!text.trim()) {
+      showError(box, useCode ? "Type or paste the code to put on the invoice." :
+        "Fill in the payment or invoice under \u201cEncode a document\u201d first, or choose \u201cA code\u201d.");
+      return;
+    }
+    stampUrls.splice(0).forEach((url) => URL.revokeObjectURL(url));
+    box.replaceChildren(el("p", { text: "Stamping\u2026" }));
+    const body = () => {
+      const form = new FormData();
+      form.append("pdf", pdf, pdf.name);
+      form.append(useCode ? "code" : "document", text);
+      return form;
+    };
+    try {
+      const query = stampQuery();
+      const preview = new URLSearchParams(query);
+      preview.set("preview", "png");
+      const [png, stamped] = await Promise.all([
+        fetch("/v1/stamp?" + preview, { method: "POST", body: body(), headers: { "Accept": "image/png" } }),
+        fetch("/v1/stamp?" + query, { method: "POST", body: body(), headers: { "Accept": "application/pdf" } })]);
+      if (!stamped.ok || !png.ok) {
+        await loadSchemas();
+        showProblem(box, await readProblem(stamped.ok ? png : stamped), text);
+        return;
+      }
+      const pngUrl = URL.createObjectURL(await png.blob());
+      const pdfUrl = URL.createObjectURL(await stamped.blob());
+      stampUrls.push(pngUrl, pdfUrl);
+      const name = pdf.name.replace(/\.pdf$/i, "") + "-with-code.pdf";
+      const heading = el("h3", { text: "The stamped page" });
+      box.replaceChildren(heading,
+        el("div", { class: "downloads" }, el("a", { id: "stamp-download", href: pdfUrl, download: name, text: "Download " + name })),
+        el("div", { class: "stamp-preview" }, el("img", { id: "stamp-preview", src: pngUrl,
+          alt: "The stamped page of " + pdf.name + ", with the payment box" })));
       focusResult(heading);
     } catch (e) { showError(box, "The server did not answer: " + e.message); }
   });
