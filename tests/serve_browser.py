@@ -5,7 +5,7 @@ the command-line tool, scans a screenshot of the shown QR symbol with
 zbarimg, uses the page with the keyboard alone and in a narrow window, and
 checks labels and text contrast.
 
-    serve_browser.py ZARNEX_SERVE ZARNEX_TOOL SOURCE_DIR
+    serve_browser.py ZARNEX_SERVE ZARNEX_TOOL SOURCE_DIR [TEST ...]
 """
 import json
 import os
@@ -150,27 +150,57 @@ class Forms(unittest.TestCase):
         self.assertIn("ERROR_INVALID_VALUE", error.text)
         self.assertEqual(error.get_attribute("role"), "alert")
 
-    def test_decode_shows_a_table_and_the_document(self):
+    def test_decode_shows_readable_sections_and_the_document(self):
+        """Each decoded document reads in sections, with words for labels and
+        amounts, dates, rates and accounts as people write them; its XML or
+        JSON, as the tool writes it, is one click away."""
         load_page()
-        xml = read(os.path.join(EXAMPLES, "pay-one-off.xml"))
-        code = tool("--encode", data=xml).decode()
-        DRIVER.find_element(By.ID, "decode-input").send_keys(code + "\nNOTACODE\n")
-        Select(DRIVER.find_element(By.ID, "decode-format")).select_by_value("xml")
-        DRIVER.find_element(By.ID, "decode-submit").click()
-        articles = WebDriverWait(DRIVER, 20).until(
-            lambda d: d.find_elements(By.CSS_SELECTOR, "#decode-result article.decoded"))
-        self.assertEqual(len(articles), 2)
-        first = articles[0]
-        self.assertIn("Pay", first.find_element(By.TAG_NAME, "h3").text)
-        cells = {row.find_element(By.TAG_NAME, "th").get_attribute("title"):
-                 row.find_element(By.TAG_NAME, "td").text
-                 for row in first.find_elements(By.CSS_SELECTOR, "tbody tr")}
-        self.assertEqual(cells["Payments[1].Amount"], "1,250.40")
-        self.assertEqual(cells["Payments[1].PaymentDueDate"], "December 21, 2026")
-        self.assertEqual(cells["Payments[1].CurrencyCode"], "EUR")
-        self.assertEqual(first.find_element(By.CSS_SELECTOR, "pre.document").text.encode(),
-                         tool("--decode", data=code.encode()))
-        self.assertIn("ERROR_", articles[1].find_element(By.CSS_SELECTOR, ".error").text)
+        cases = [  # example, {path: shown}, section headings, format
+            ("pay-one-off.xml", {"InvoiceID": "FV-2026-0142",
+                                 "Payments[1].Amount": "1,250.40 EUR",
+                                 "Payments[1].PaymentDueDate": "December 21, 2026",
+                                 "Payments[1].PaymentOptions": "Payment order",
+                                 "Payments[1].BankAccounts[1].IBAN": "SK31 1200 0000 1987 4263 7541"},
+             ["Payment order", "Payments", "Payment 1", "Bank accounts", "Bank account 1"], "xml"),
+            ("invoice.xml", {"IssueDate": "December 7, 2026",
+                             "TaxCategorySummaries[1].ClassifiedTaxCategory": "23 %",
+                             "TaxCategorySummaries[1].TaxAmount": "233.81 EUR",
+                             "MonetarySummary.PayableAmount": "1,250.40 EUR",
+                             "PaymentMeans": "Bank transfer"},
+             ["Invoice", "Supplier", "Address", "Customer", "Tax summaries", "Tax summary 1", "Totals"], "json"),
+            ("invoice-items-full.xml", {}, ["Invoice lines", "Lines", "Line 1"], "xml"),
+        ]
+        codes = [tool("--encode", data=read(os.path.join(EXAMPLES, name))).decode()
+                 for name, _, _, _ in cases]
+        for (name, shown, headings, form), code in zip(cases, codes):
+            with self.subTest(example=name):
+                box = DRIVER.find_element(By.ID, "decode-input")
+                box.clear()
+                box.send_keys(code + ("\nNOTACODE\n" if form == "xml" else ""))
+                Select(DRIVER.find_element(By.ID, "decode-format")).select_by_value(form)
+                DRIVER.find_element(By.ID, "decode-submit").click()
+                first = wait_for("#decode-result article.decoded section.readable")
+                first = DRIVER.find_element(By.CSS_SELECTOR, "#decode-result article.decoded")
+                values = {dd.get_attribute("data-path"): dd.text
+                          for dd in first.find_elements(By.CSS_SELECTOR, "dd")}
+                for path, text in shown.items():
+                    self.assertEqual(values.get(path), text, path)
+                titles = [h.text for h in first.find_elements(By.CSS_SELECTOR, "section.readable > :first-child")]
+                for heading in headings:
+                    self.assertIn(heading, titles)
+                # Labels are words, never element names.
+                for dt in first.find_elements(By.TAG_NAME, "dt"):
+                    self.assertNotRegex(dt.text, r"[a-z][A-Z]")
+                # The text: hidden until asked for, then exactly the tool's.
+                raw = first.find_element(By.CSS_SELECTOR, "details.raw pre.document")
+                self.assertFalse(raw.is_displayed())
+                first.find_element(By.CSS_SELECTOR, "details.raw summary").click()
+                self.assertEqual(raw.text.encode(), tool(
+                    "--decode", *(["--json"] if form == "json" else []), data=code.encode()).strip())
+                if form == "xml":
+                    articles = DRIVER.find_elements(By.CSS_SELECTOR, "#decode-result article.decoded")
+                    self.assertEqual(len(articles), 2)
+                    self.assertIn("ERROR_", articles[1].find_element(By.CSS_SELECTOR, ".error").text)
 
     def test_check_shows_each_finding_beside_its_field(self):
         load_page()
@@ -300,6 +330,67 @@ class FillIn(unittest.TestCase):
         DRIVER.find_element(By.ID, "decode-submit").click()
         self.assertIn("upper case", wait_for("#decode-result .case-note").text)
         self.assertIn("Pay", DRIVER.find_element(By.CSS_SELECTOR, "#decode-result h3").text)
+
+    def test_every_field_and_option_is_labelled_and_explained(self):
+        """Each field of each kind's form is labelled and explained in the
+        words of docs/fields.md, its help tied to it and readable in a
+        phone-wide window; each option of the page has help of its own."""
+        labels, helps = {}, {}
+        with open(os.path.join(SOURCE, "docs", "fields.md"), encoding="utf-8") as f:
+            for line in f:
+                cells = [c.strip().strip("`") for c in line.strip().strip("|").split("|")]
+                if line.startswith("| `"):
+                    labels[cells[0]] = cells[1]
+                    if len(cells) > 2:
+                        helps[cells[0]] = cells[2]
+        load_page(390, 844)
+        width = DRIVER.execute_script("return document.documentElement.clientWidth")
+        described = """
+          const text = (c) => (c.getAttribute('aria-describedby') || '').split(/\\s+/)
+            .map((id) => document.getElementById(id)).filter((n) => n).map((n) => n.textContent).join(' ').trim();
+          const out = [];
+          for (const c of document.querySelectorAll(arguments[0])) {
+            const label = c.tagName === 'FIELDSET' ? c.querySelector('legend').textContent
+              : Array.from(document.querySelectorAll('label[for="' + c.id + '"]')).map((l) => l.textContent).join('');
+            const help = document.getElementById((c.getAttribute('aria-describedby') || '').split(' ')[0]);
+            const box = help ? help.getBoundingClientRect() : { right: 0 };
+            out.push([c.id, c.getAttribute('data-path') || '', c.type || c.tagName, label, text(c),
+                      box.right, help ? parseFloat(getComputedStyle(help).fontSize) : 0]);
+          }
+          return out;"""
+        seen = set()
+        for kind, example in (("Pay", "pay-standing-order.json"), ("Pay", "pay-direct-debit.json"),
+                              ("Invoice", "invoice-foreign-currency.json"),
+                              ("Invoice", "invoice-single-line.json"), ("InvoiceItems", "invoice-items-full.json")):
+            set_text("encode-input", read(os.path.join(EXAMPLES, "json", example)).decode())
+            wait_for("#fill-fields [data-path]")
+            rows = DRIVER.execute_script(described, "#fill-fields input, #fill-fields select, #fill-fields fieldset")
+            self.assertGreater(len(rows), 10, example)
+            for id_, path, type_, label, help_, right, size in rows:
+                with self.subTest(example=example, field=id_ or path):
+                    if type_ == "checkbox":  # a word of a flag set
+                        word = DRIVER.find_element(By.ID, id_).get_attribute("value")
+                        self.assertEqual(label, labels.get(word, word))
+                        continue
+                    item = re.search(r"([A-Za-z]+)\[(\d+)\]$", path)
+                    key = re.sub(r"\[\d+\]$", "", path).split(".")[-1]
+                    if item:  # an item of a list: the label of its record, numbered
+                        record = DRIVER.find_element(By.CSS_SELECTOR, f'fieldset[data-path="{path}"] > legend').text
+                        self.assertRegex(record, r"^[A-Z][a-z ]+ \d+$")
+                        continue
+                    seen.add(key)
+                    self.assertEqual(label, labels[key])
+                    self.assertTrue(help_.startswith(helps[key]), help_)
+                    self.assertLessEqual(right, width)
+                    self.assertGreaterEqual(size, 12)
+        # Every element with a form field was met (computed ones have none).
+        self.assertGreater(len(seen), 60)
+        options = DRIVER.execute_script(described, "main form input, main form select, main form textarea")
+        for id_, _, _, label, help_, right, size in options:
+            with self.subTest(option=id_):
+                self.assertTrue(label.strip())
+                self.assertGreater(len(help_), 20)
+                self.assertLessEqual(right, width)
 
     def test_keyboard_alone_in_a_phone_wide_window(self):
         load_page(390, 844)
@@ -435,4 +526,4 @@ class Access(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[4:]])
