@@ -8,7 +8,7 @@ namespace zarnex::serve {
 /// What a request asked for: the label "endpoint" of the metrics and the
 /// request log.
 enum class Endpoint {
-  kPage, kEncode, kDecode, kQr, kCheck, kScan, kBulkEncode, kBulkDecode,
+  kPage, kEncode, kDecode, kQr, kCheck, kScan, kStamp, kBulkEncode, kBulkDecode,
   kHealth, kMetrics, kOpenApi, kOther,
 };
 inline constexpr int kEndpointCount = static_cast<int>(Endpoint::kOther) + 1;

@@ -357,17 +357,19 @@ MHD_Result Server::Callbacks::access(void* cls, MHD_Connection* connection, cons
         exchange->refusal = std::move(refusal);
         return MHD_YES;
       }
-      // Bulk and scan bodies may take --max_bulk_body each: at most
-      // --max_bulk_requests of each kind are held at once.
-      const bool scan = exchange->endpoint == Endpoint::kScan;
-      if (scan || exchange->endpoint == Endpoint::kBulkEncode ||
-          exchange->endpoint == Endpoint::kBulkDecode) {
-        std::atomic<int>& slots = scan ? server.scan_active_ : server.bulk_active_;
+      // Bulk bodies and those for the workers (scan, stamp) may take
+      // --max_bulk_body each: at most --max_bulk_requests of each kind
+      // are held at once.
+      const Route* route = Service::route(exchange->path);
+      const BodySlot slot = route != nullptr ? route->slot : BodySlot::kNone;
+      if (slot != BodySlot::kNone) {
+        const bool worker = slot == BodySlot::kWorker;
+        std::atomic<int>& slots = worker ? server.scan_active_ : server.bulk_active_;
         if (!server.try_slot(slots)) {
           if (record != nullptr) record->waiting_since.store(0, std::memory_order_relaxed);
           Response busy = Service::problem(
               429, "TOO_MANY_REQUESTS",
-              std::string(scan ? "Every scan slot" : "Every bulk slot") + " is taken (" +
+              "Every " + std::string(worker ? route->work : "bulk") + " slot is taken (" +
                   std::to_string(server.max_bulk_) + " at once); try again shortly.");
           busy.headers.emplace_back("Retry-After", "1");
           return answer(*exchange, connection, std::move(busy));

@@ -13,44 +13,15 @@
 #include "serve/bulk.h"
 #include "serve/json_text.h"
 #include "serve/negotiation.h"
+#include "serve/stamp.h"
+#include "zarnex/pdf.hpp"
 #include "zarnex/scan.hpp"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::serve {
 namespace {
 
-struct Route {
-  std::string_view path;
-  Endpoint endpoint;
-  bool post;  // POST; otherwise GET (and HEAD)
-};
-
-constexpr std::array<Route, 12> kRoutes = {{
-    {"/", Endpoint::kPage, false},
-    {"/page.js", Endpoint::kPage, false},  // the page's script
-    {"/v1/encode", Endpoint::kEncode, true},
-    {"/v1/decode", Endpoint::kDecode, true},
-    {"/v1/qr", Endpoint::kQr, true},
-    {"/v1/check", Endpoint::kCheck, true},
-    {"/v1/scan", Endpoint::kScan, true},
-    {"/v1/bulk/encode", Endpoint::kBulkEncode, true},
-    {"/v1/bulk/decode", Endpoint::kBulkDecode, true},
-    {"/health", Endpoint::kHealth, false},
-    {"/metrics", Endpoint::kMetrics, false},
-    {"/v1/openapi.json", Endpoint::kOpenApi, false},
-}};
-
-const Route* find_route(Endpoint endpoint) {
-  for (const Route& route : kRoutes)
-    if (route.endpoint == endpoint) return &route;
-  return nullptr;
-}
-
-// The media types an endpoint reads, and the form each stands for.
-struct BodyType {
-  std::string_view type;
-  Form form;
-};
+// The media types of bodies, and the form each stands for.
 constexpr BodyType kXmlBody{"application/xml", Form::kXml};
 constexpr BodyType kTextXmlBody{"text/xml", Form::kXml};
 constexpr BodyType kJsonBody{"application/json", Form::kJson};
@@ -60,67 +31,64 @@ constexpr BodyType kCodeBody{"text/plain", Form::kXml};
 constexpr BodyType kNdjsonBody{"application/x-ndjson", Form::kJson};
 constexpr BodyType kJsonlBody{"application/jsonl", Form::kJson};
 
-std::vector<BodyType> body_types(Endpoint endpoint) {
-  switch (endpoint) {
-    case Endpoint::kEncode:
-      return {kXmlBody, kTextXmlBody, kJsonBody, kSequenceBody};
-    case Endpoint::kCheck:
-      return {kXmlBody, kTextXmlBody, kJsonBody};
-    case Endpoint::kDecode:
-      return {kCodeBody, kJsonBody};
-    case Endpoint::kBulkDecode:
-      return {kCodeBody};
-    case Endpoint::kQr:
-      return {kXmlBody, kTextXmlBody, kJsonBody, kCodeBody};
-    case Endpoint::kScan:
-      return {{"image/png", Form::kXml}, {"image/jpeg", Form::kXml},
-              {"application/pdf", Form::kXml}, {"application/octet-stream", Form::kXml}};
-    case Endpoint::kBulkEncode:
-      return {{"text/plain", Form::kXml}, kNdjsonBody, kJsonlBody, kSequenceBody};
-    default:
-      return {};
-  }
-}
+constexpr BodyType kEncodeBodies[] = {kXmlBody, kTextXmlBody, kJsonBody, kSequenceBody};
+constexpr BodyType kCheckBodies[] = {kXmlBody, kTextXmlBody, kJsonBody};
+constexpr BodyType kDecodeBodies[] = {kCodeBody, kJsonBody};
+constexpr BodyType kQrBodies[] = {kXmlBody, kTextXmlBody, kJsonBody, kCodeBody};
+constexpr BodyType kScanBodies[] = {{"image/png", Form::kXml},
+                                    {"image/jpeg", Form::kXml},
+                                    {"application/pdf", Form::kXml},
+                                    {"application/octet-stream", Form::kXml}};
+// The parts' forms are told from each part (serve/multipart.h).
+constexpr BodyType kStampBodies[] = {{"multipart/form-data", Form::kXml}};
+constexpr BodyType kBulkEncodeBodies[] = {
+    {"text/plain", Form::kXml}, kNdjsonBody, kJsonlBody, kSequenceBody};
+constexpr BodyType kBulkDecodeBodies[] = {kCodeBody};
 
-// The media types an endpoint answers in, in its order of preference.
+// The media types answered, in order of preference.
+constexpr std::string_view kHtml[] = {"text/html"};
+constexpr std::string_view kEncodeAnswers[] = {"text/plain", "application/json"};
+constexpr std::string_view kDecodeAnswers[] = {"application/xml", "application/json",
+                                               "text/xml"};
+constexpr std::string_view kQrAnswers[] = {"image/png", "image/svg+xml"};
+constexpr std::string_view kStampAnswers[] = {"application/pdf", "image/png"};
+constexpr std::string_view kLines[] = {"application/x-ndjson", "application/jsonl"};
+constexpr std::string_view kText[] = {"text/plain"};
+constexpr std::string_view kJson[] = {"application/json"};
+
+// The query arguments taken.
+constexpr std::string_view kEncodeQuery[] = {"invoice_id", "strict"};
+constexpr std::string_view kCheckQuery[] = {"strict"};
+constexpr std::string_view kQrQuery[] = {"strict", "level", "module_size", "margin"};
+constexpr std::string_view kFormQuery[] = {"form"};
+constexpr std::string_view kStampQuery[] = {"page", "at", "size", "read_back", "strict",
+                                            "preview"};
+
+constexpr BodySlot kNone = BodySlot::kNone;
+constexpr Route kRoutes[] = {
+    {"/", Endpoint::kPage, false, {}, kHtml, {}, false, kNone, ""},
+    // The page's script.
+    {"/page.js", Endpoint::kPage, false, {}, kHtml, {}, false, kNone, ""},
+    {"/v1/encode", Endpoint::kEncode, true, kEncodeBodies, kEncodeAnswers, kEncodeQuery, false,
+     kNone, ""},
+    {"/v1/decode", Endpoint::kDecode, true, kDecodeBodies, kDecodeAnswers, {}, false, kNone,
+     ""},
+    {"/v1/qr", Endpoint::kQr, true, kQrBodies, kQrAnswers, kQrQuery, false, kNone, ""},
+    {"/v1/check", Endpoint::kCheck, true, kCheckBodies, kJson, kCheckQuery, false, kNone, ""},
+    {"/v1/scan", Endpoint::kScan, true, kScanBodies, kJson, kFormQuery, true, BodySlot::kWorker,
+     "scan"},
+    {"/v1/stamp", Endpoint::kStamp, true, kStampBodies, kStampAnswers, kStampQuery, true,
+     BodySlot::kWorker, "stamp"},
+    {"/v1/bulk/encode", Endpoint::kBulkEncode, true, kBulkEncodeBodies, kLines, kEncodeQuery,
+     true, BodySlot::kBulk, ""},
+    {"/v1/bulk/decode", Endpoint::kBulkDecode, true, kBulkDecodeBodies, kLines, kFormQuery, true,
+     BodySlot::kBulk, ""},
+    {"/health", Endpoint::kHealth, false, {}, kJson, {}, false, kNone, ""},
+    {"/metrics", Endpoint::kMetrics, false, {}, kText, {}, false, kNone, ""},
+    {"/v1/openapi.json", Endpoint::kOpenApi, false, {}, kJson, {}, false, kNone, ""},
+};
+
 using Types = std::span<const std::string_view>;
-Types answer_types(Endpoint endpoint) {
-  static constexpr std::string_view kPage[] = {"text/html"};
-  static constexpr std::string_view kEncode[] = {"text/plain", "application/json"};
-  static constexpr std::string_view kDecode[] = {"application/xml", "application/json",
-                                                 "text/xml"};
-  static constexpr std::string_view kQr[] = {"image/png", "image/svg+xml"};
-  static constexpr std::string_view kLines[] = {"application/x-ndjson", "application/jsonl"};
-  static constexpr std::string_view kText[] = {"text/plain"};
-  static constexpr std::string_view kJson[] = {"application/json"};
-  switch (endpoint) {
-    case Endpoint::kPage: return kPage;
-    case Endpoint::kEncode: return kEncode;
-    case Endpoint::kDecode: return kDecode;
-    case Endpoint::kQr: return kQr;
-    case Endpoint::kBulkEncode:
-    case Endpoint::kBulkDecode: return kLines;
-    case Endpoint::kMetrics: return kText;
-    default: return kJson;
-  }
-}
-
-// The query arguments an endpoint takes.
-Types query_names(Endpoint endpoint) {
-  static constexpr std::string_view kEncode[] = {"invoice_id", "strict"};
-  static constexpr std::string_view kCheck[] = {"strict"};
-  static constexpr std::string_view kQr[] = {"strict", "level", "module_size", "margin"};
-  static constexpr std::string_view kForm[] = {"form"};
-  switch (endpoint) {
-    case Endpoint::kEncode:
-    case Endpoint::kBulkEncode: return kEncode;
-    case Endpoint::kCheck: return kCheck;
-    case Endpoint::kQr: return kQr;
-    case Endpoint::kBulkDecode:
-    case Endpoint::kScan: return kForm;
-    default: return {};
-  }
-}
 
 std::string_view reason_phrase(int status) {
   switch (status) {
@@ -294,6 +262,8 @@ std::string code_of_json(std::string_view body, std::string& code) {
 struct Query {
   Options options;
   bool json_documents = false;  // form=json
+  StampOptions stamp;
+  bool preview = false;  // preview=png
   std::string error;
   std::string error_subject;
 };
@@ -313,9 +283,61 @@ std::optional<int> parse_int(std::string_view value, int low, int high) {
   return n;
 }
 
-Query read_query(Endpoint endpoint, const Request& request) {
+// A length in millimetres from @a low to @a high, as "12" or "12.5".
+std::optional<double> parse_mm(std::string_view value, double low, double high) {
+  double mm = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), mm,
+                                         std::chars_format::fixed);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || !(mm >= low) ||
+      !(mm <= high))
+    return std::nullopt;
+  return mm;
+}
+
+// Reads the stamping arguments page, at, size and read_back into @a stamp
+// (as the tool's --stamp_page, --stamp_at, --stamp_size and
+// --stamp_read_back); false with @a expected set for a value that cannot
+// be read.
+bool read_stamp_argument(std::string_view name, std::string_view value, StampOptions& stamp,
+                         std::string& expected) {
+  if (name == "page") {
+    expected = "first, last, new or a page number from 1";
+    if (value == "first") stamp.page = kFirstPage;
+    else if (value == "last") stamp.page = kLastPage;
+    else if (value == "new") stamp.page = kNewPage;
+    else if (const auto n = parse_int(value, 1, 1000000)) stamp.page = *n;
+    else return false;
+  } else if (name == "at") {
+    expected = "auto or X,Y in millimetres from the page's lower-left corner";
+    const std::size_t comma = value.find(',');
+    if (value == "auto") {
+      stamp.auto_place = true;
+      return true;
+    }
+    if (comma == std::string_view::npos) return false;
+    const auto x = parse_mm(value.substr(0, comma), 0, 10000);
+    const auto y = parse_mm(value.substr(comma + 1), 0, 10000);
+    if (!x || !y) return false;
+    stamp.auto_place = false;
+    stamp.x_mm = *x;
+    stamp.y_mm = *y;
+  } else if (name == "size") {
+    expected = "the symbol's side in millimetres from 10 to 300";
+    const auto mm = parse_mm(value, 10, 300);
+    if (!mm) return false;
+    stamp.size_mm = *mm;
+  } else if (name == "read_back") {
+    expected = "true or false";
+    const auto flag = parse_flag(value);
+    if (!flag) return false;
+    stamp.read_back = *flag;
+  }
+  return true;
+}
+
+Query read_query(const Route& route, const Request& request) {
   Query query;
-  const auto names = query_names(endpoint);
+  const Types names = route.query;
   for (const auto& [name, value] : request.query) {
     bool known = false;
     for (std::string_view n : names) known = known || n == name;
@@ -352,6 +374,12 @@ Query read_query(Endpoint endpoint, const Request& request) {
       expected = "xml or json";
       if (value == "json") query.json_documents = true;
       else readable = value == "xml";
+    } else if (name == "preview") {
+      expected = "png";
+      readable = value == "png";
+      query.preview = readable;
+    } else {
+      readable = read_stamp_argument(name, value, query.stamp, expected);
     }
     if (!readable) {
       query.error = "Invalid value '" + escaped_text(value) + "' of the query argument " +
@@ -407,15 +435,16 @@ Response scan_file(std::string_view file, const ScanOptions& scan_options) {
   return ok("application/json", std::move(body));
 }
 
-// The answer to a scan from its job: the worker's, a 422 for a file that
-// made the worker overrun its limits, a 503 when no worker took it.
-Response scan_answer(Job& job) {
+// The answer to a job of a worker (@a work "scan" or "stamp"): the
+// worker's, a 422 for a file that made the worker overrun its limits, a
+// 503 when no worker took it.
+Response worker_answer(Job& job, std::string_view work) {
   Response response;
   switch (job.end()) {
     case JobEnd::kDone:
     case JobEnd::kOverrun: {
       // "status\nerror_name\ncontent_type\n" and the body (scan_job()):
-      // a scan answers 200 or 422, and anything else is a worker the file
+      // a job answers 200 or 422, and anything else is a worker the file
       // broke.
       std::string& answer = job.output();
       const std::size_t first = answer.find('\n');
@@ -434,7 +463,8 @@ Response scan_answer(Job& job) {
       ScanResult failed;
       failed.status = static_cast<int>(Error::kScan);
       failed.error_name = error_name(failed.status);
-      failed.subject = std::string("Scanning the file was stopped: it ") +
+      failed.subject = std::string(work == "scan" ? "Scanning" : "Stamping") +
+                       " the file was stopped: it " +
                        (job.end() == JobEnd::kOverrun ? job.reason() : "broke its worker") + ".";
       failed.message = failed.subject + " ";
       failed.error = failed.error_name + ": " + failed.message;
@@ -449,12 +479,28 @@ Response scan_answer(Job& job) {
       break;
   }
   response = http_problem(503, "SERVICE_UNAVAILABLE", "",
-                          "The scan was not run: " +
+                          "The " + std::string(work) + " was not run: " +
                               (job.reason().empty() ? std::string("its worker failed")
                                                     : job.reason()) +
                               "; try again shortly.");
   response.headers.emplace_back("Retry-After", "1");
   return response;
+}
+
+Response scan_answer(Job& job) { return worker_answer(job, "scan"); }
+
+Response stamp_answer(Job& job) {
+  Response response = worker_answer(job, "stamp");
+  if (response.status == 200 && response.content_type == "application/pdf")
+    response.headers.emplace_back("Content-Disposition", "attachment; filename=\"stamped.pdf\"");
+  return response;
+}
+
+// A worker's answer as the pool carries it: "status\nerror_name\n
+// content_type\n" and the body.
+std::string job_answer(const Response& response) {
+  return std::to_string(response.status) + "\n" + response.error_name + "\n" +
+         response.content_type + "\n" + response.body;
 }
 
 }  // namespace
@@ -469,9 +515,28 @@ std::string scan_job(std::string_view input) {
               sizeof max_file_size);
   input.remove_suffix(sizeof max_file_size);
   scan_options.max_file_size = max_file_size;
-  const Response response = scan_file(input, scan_options);
-  return std::to_string(response.status) + "\n" + response.error_name + "\n" +
-         response.content_type + "\n" + response.body;
+  return job_answer(scan_file(input, scan_options));
+}
+
+std::string stamp_job(std::string_view input) {
+  StampJob job;
+  if (!unpack_stamp_job(input, job)) return std::string();
+  Result stamped = stamp(job.pdf, job.input, job.options);
+  if (!stamped.ok()) return job_answer(library_problem(stamped, false));
+  if (!job.preview) return job_answer(ok("application/pdf", std::move(stamped.output)));
+  const PageImage page = preview_page(stamped.output, job.options.page);
+  std::string png = png_file(page);
+  if (png.empty()) {
+    Result failed;
+    failed.status = page.ok() ? static_cast<int>(Error::kScan) : page.status;
+    failed.error_name = error_name(failed.status);
+    failed.error = page.ok() ? failed.error_name + ": The stamped page cannot be drawn. "
+                             : page.error;
+    failed.message = failed.error.substr(failed.error_name.size() + 2);
+    failed.subject = failed.message;
+    return job_answer(library_problem(failed, false));
+  }
+  return job_answer(ok("image/png", std::move(png)));
 }
 
 Response PendingAnswer::take() { return make_(*job_); }
@@ -483,19 +548,40 @@ Service::Service(Limits limits, Metrics& metrics, WorkerLimits workers,
       pool_(std::make_unique<WorkerPool>(workers,
                                          std::vector<std::string>{std::move(worker_program)})) {}
 
-Endpoint Service::endpoint(std::string_view path) {
+const Route* Service::route(std::string_view path) {
   for (const Route& route : kRoutes)
-    if (route.path == path) return route.endpoint;
-  return Endpoint::kOther;
+    if (route.path == path) return &route;
+  return nullptr;
+}
+
+Endpoint Service::endpoint(std::string_view path) {
+  const Route* found = route(path);
+  return found != nullptr ? found->endpoint : Endpoint::kOther;
 }
 
 std::size_t Service::body_limit(Endpoint endpoint) const {
-  switch (endpoint) {
-    case Endpoint::kBulkEncode:
-    case Endpoint::kBulkDecode:
-    case Endpoint::kScan: return limits_.max_bulk_body;
-    default: return limits_.max_body;
+  for (const Route& route : kRoutes)
+    if (route.endpoint == endpoint && route.large_body) return limits_.max_bulk_body;
+  return limits_.max_body;
+}
+
+Response Service::submit(const Route& route, JobKind kind, std::string input,
+                         int connection) const {
+  std::shared_ptr<Job> job = pool_->submit(kind, std::move(input), connection);
+  if (!job) {
+    const WorkerLimits& workers = pool_->limits();
+    Response busy = http_problem(
+        429, "TOO_MANY_REQUESTS", "",
+        "Every " + std::string(route.work) + " slot is taken (" +
+            std::to_string(workers.workers) + " running, " + std::to_string(workers.queue) +
+            " waiting); try again shortly.");
+    busy.headers.emplace_back("Retry-After", "1");
+    return busy;
   }
+  Response response;
+  response.pending = std::make_shared<PendingAnswer>(
+      std::move(job), kind == JobKind::kStamp ? &stamp_answer : &scan_answer);
+  return response;
 }
 
 Response Service::problem(int status, std::string_view error_name, std::string_view detail) {
@@ -504,8 +590,7 @@ Response Service::problem(int status, std::string_view error_name, std::string_v
 
 std::optional<Response> Service::refuse(const Request& request,
                                         std::optional<std::size_t> content_length) const {
-  const Endpoint endpoint = Service::endpoint(request.path);
-  const Route* route = find_route(endpoint);
+  const Route* route = Service::route(request.path);
   if (route == nullptr) {
     // The path is echoed once, and no more of it than a path of this
     // service takes: a long URL does not make a longer answer.
@@ -526,7 +611,7 @@ std::optional<Response> Service::refuse(const Request& request,
     return response;
   }
   if (route->post) {
-    const std::vector<BodyType> types = body_types(endpoint);
+    const std::span<const BodyType> types = route->bodies;
     const std::string type = media_type(request.content_type);
     bool known = false;
     for (const BodyType& t : types) known = known || t.type == type;
@@ -540,18 +625,19 @@ std::optional<Response> Service::refuse(const Request& request,
                               "' is not read here: expected " + expected + ".");
     }
   }
-  if (choose_media_type(request.accept, answer_types(endpoint)) < 0)
+  if (choose_media_type(request.accept, route->answers) < 0)
     return http_problem(406, "NOT_ACCEPTABLE", "Accept",
                         "None of the types in Accept '" + escaped_text(request.accept) +
                             "' is given here: this endpoint answers " +
-                            join(answer_types(endpoint), ", ") + ".");
-  if (content_length && *content_length > body_limit(endpoint))
+                            join(route->answers, ", ") + ".");
+  const std::size_t limit = route->large_body ? limits_.max_bulk_body : limits_.max_body;
+  if (content_length && *content_length > limit)
     return http_problem(413, "PAYLOAD_TOO_LARGE", "Content-Length",
                         "A body of " + std::to_string(*content_length) +
-                            " bytes is more than the " + std::to_string(body_limit(endpoint)) +
+                            " bytes is more than the " + std::to_string(limit) +
                             " this endpoint takes.");
   if (route->post) {
-    const Query query = read_query(endpoint, request);
+    const Query query = read_query(*route, request);
     if (!query.error.empty())
       return http_problem(400, "BAD_REQUEST", query.error_subject, query.error);
   }
@@ -560,18 +646,20 @@ std::optional<Response> Service::refuse(const Request& request,
 
 Response Service::handle(Request request) const {
   if (auto refusal = refuse(request, request.body.size())) return std::move(*refusal);
-  return answer(endpoint(request.path), request);
+  return answer(*route(request.path), request);
 }
 
-Response Service::answer(Endpoint endpoint, Request& request) const {
-  const Query query = read_query(endpoint, request);
+Response Service::answer(const Route& route, Request& request) const {
+  const Query query = read_query(route, request);
   Options options = query.options;
   const std::string type = media_type(request.content_type);
-  for (const BodyType& t : body_types(endpoint))
+  for (const BodyType& t : route.bodies)
     if (t.type == type) options.form = t.form;
-  const int chosen = choose_media_type(request.accept, answer_types(endpoint));
+  // The answer's media type, chosen by the Accept header among the route's.
+  const std::string_view chosen =
+      route.answers[std::max(0, choose_media_type(request.accept, route.answers))];
 
-  switch (endpoint) {
+  switch (route.endpoint) {
     case Endpoint::kPage: {
       if (request.path != "/")
         return ok("text/javascript; charset=utf-8", std::string(page_js()));
@@ -601,7 +689,7 @@ Response Service::answer(Endpoint endpoint, Request& request) const {
       // tool's --check finds it; the code and the status stay.
       std::vector<Finding> warnings;
       if (options.form != Form::kSequence) warnings = check(request.body, options).findings;
-      if (chosen == 0) {
+      if (chosen == "text/plain") {
         Response response = ok("text/plain; charset=utf-8", result.output);
         if (!warnings.empty())
           response.headers.emplace_back("X-Zarnex-Warnings", std::to_string(warnings.size()));
@@ -624,7 +712,7 @@ Response Service::answer(Endpoint endpoint, Request& request) const {
     }
 
     case Endpoint::kDecode: {
-      options.form = chosen == 1 ? Form::kJson : Form::kXml;
+      options.form = chosen == "application/json" ? Form::kJson : Form::kXml;
       std::string code;
       if (type == "application/json") {
         if (std::string error = code_of_json(request.body, code); !error.empty())
@@ -634,9 +722,7 @@ Response Service::answer(Endpoint endpoint, Request& request) const {
       }
       const Result result = decode(trim_space(code), options);
       if (!result.ok()) return library_problem(result, false);
-      return ok(chosen == 1   ? "application/json"
-                : chosen == 2 ? "text/xml; charset=utf-8"
-                              : "application/xml; charset=utf-8",
+      return ok(std::string(chosen) + (chosen == "application/json" ? "" : "; charset=utf-8"),
                 result.output);
     }
 
@@ -659,10 +745,10 @@ Response Service::answer(Endpoint endpoint, Request& request) const {
         if (!encoded.ok()) return library_problem(encoded, false);
         code = std::move(encoded.output);
       }
-      options.qr_format = chosen == 1 ? QrFormat::kSvg : QrFormat::kPng;
+      options.qr_format = chosen == "image/svg+xml" ? QrFormat::kSvg : QrFormat::kPng;
       Result image = render_qr(code, options);
       if (!image.ok()) return library_problem(image, false);
-      Response response = ok(chosen == 1 ? "image/svg+xml" : "image/png", std::move(image.output));
+      Response response = ok(std::string(chosen), std::move(image.output));
       response.headers.emplace_back("X-Zarnex-Code", std::move(code));
       return response;
     }
@@ -683,30 +769,31 @@ Response Service::answer(Endpoint endpoint, Request& request) const {
       const std::uint64_t max_file_size = limits_.max_bulk_body;
       input.append(reinterpret_cast<const char*>(&max_file_size), sizeof max_file_size);
       input.push_back(query.json_documents ? '\1' : '\0');
-      std::shared_ptr<Job> job = pool_->submit(JobKind::kScan, std::move(input),
-                                               request.connection);
-      if (!job) {
-        const WorkerLimits& workers = pool_->limits();
-        Response busy = http_problem(
-            429, "TOO_MANY_REQUESTS", "",
-            "Every scan slot is taken (" + std::to_string(workers.workers) + " running, " +
-                std::to_string(workers.queue) + " waiting); try again shortly.");
-        busy.headers.emplace_back("Retry-After", "1");
-        return busy;
-      }
-      Response response;
-      response.pending = std::make_shared<PendingAnswer>(std::move(job), &scan_answer);
-      return response;
+      return submit(route, JobKind::kScan, std::move(input), request.connection);
+    }
+
+    case Endpoint::kStamp: {
+      // The files go to a worker process as they came: the PDF file is
+      // not read here.
+      StampJob job;
+      job.options = query.stamp;
+      job.options.document.strict = query.options.strict;
+      job.options.max_file_size = limits_.max_bulk_body;
+      job.preview = query.preview;
+      if (std::string error = read_stamp_parts(request.content_type, request.body, job);
+          !error.empty())
+        return http_problem(400, "BAD_REQUEST", "multipart/form-data", error);
+      return submit(route, JobKind::kStamp, pack_stamp_job(job), request.connection);
     }
 
     case Endpoint::kBulkEncode:
     case Endpoint::kBulkDecode: {
       Response response;
-      response.content_type = chosen == 1 ? "application/jsonl" : "application/x-ndjson";
-      if (endpoint == Endpoint::kBulkDecode)
+      response.content_type = chosen;
+      if (route.endpoint == Endpoint::kBulkDecode)
         options.form = query.json_documents ? Form::kJson : Form::kXml;
       response.stream = std::make_unique<BulkStream>(
-          endpoint == Endpoint::kBulkEncode ? BulkStream::Kind::kEncode
+          route.endpoint == Endpoint::kBulkEncode ? BulkStream::Kind::kEncode
                                             : BulkStream::Kind::kDecode,
           std::move(request.body), options);
       return response;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "serve/metrics.h"
 #include "serve/worker_pool.h"
+#include "zarnex/zarnex.hpp"
 
 namespace zarnex::serve {
 
@@ -75,6 +77,32 @@ struct Limits {
   std::size_t max_bulk_body = std::size_t{64} << 20;
 };
 
+/// Which of the server's slots for large bodies a request holds while its
+/// body is read and answered (see zarnex-serve --max_bulk_requests).
+enum class BodySlot { kNone, kBulk, kWorker };
+
+/// The media types a route reads, and the form each stands for.
+struct BodyType {
+  std::string_view type;
+  Form form;
+};
+
+/// One route of the service: what it is, what it takes and what it
+/// answers.
+struct Route {
+  std::string_view path;
+  Endpoint endpoint;
+  bool post;                                  // POST; otherwise GET (and HEAD)
+  std::span<const BodyType> bodies;           // the Content-Types read (POST)
+  std::span<const std::string_view> answers;  // the types given, by preference
+  std::span<const std::string_view> query;    // the query arguments taken
+  bool large_body;                            // up to max_bulk_body, not max_body
+  BodySlot slot;
+  /// What a worker does for it, in messages ("scan"); empty when no worker
+  /// has a part in it.
+  std::string_view work;
+};
+
 /// The endpoints of the service: each request is answered from its
 /// method, path, headers, query and body alone; nothing is kept from one
 /// request to the next but the metrics.
@@ -88,6 +116,9 @@ class Service {
 
   /// The endpoint a path names (Endpoint::kOther for none).
   static Endpoint endpoint(std::string_view path);
+
+  /// The route of @a path; nullptr for none.
+  static const Route* route(std::string_view path);
 
   /// The largest body the endpoint of @a path takes.
   std::size_t body_limit(Endpoint endpoint) const;
@@ -112,7 +143,8 @@ class Service {
   void stop_work() const { pool_->stop(); }
 
  private:
-  Response answer(Endpoint endpoint, Request& request) const;
+  Response answer(const Route& route, Request& request) const;
+  Response submit(const Route& route, JobKind kind, std::string input, int connection) const;
 
   Limits limits_;
   Metrics& metrics_;
@@ -123,6 +155,10 @@ class Service {
 /// the largest size taken (8 bytes) and form=json (1 byte); the answer is
 /// the HTTP answer, as "status\nerror_name\ncontent_type\n" and the body.
 std::string scan_job(std::string_view input);
+
+/// The work of a stamp job in a worker: @a input as serve/stamp.h packs it;
+/// the answer as scan_job()'s.
+std::string stamp_job(std::string_view input);
 
 }  // namespace zarnex::serve
 

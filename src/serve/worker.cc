@@ -120,6 +120,7 @@ bool write_all(int fd, const void* data, std::size_t size) {
 std::string run_job(JobKind kind, std::string_view input) {
   switch (kind) {
     case JobKind::kScan: return scan_job(input);
+    case JobKind::kStamp: return stamp_job(input);
   }
   return std::string();
 }

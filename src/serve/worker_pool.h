@@ -20,7 +20,7 @@ namespace zarnex::serve {
 
 /// What a worker is asked to do with the bytes of a job (serve/worker.h
 /// holds what each kind does).
-enum class JobKind : std::uint32_t { kScan = 1 };
+enum class JobKind : std::uint32_t { kScan = 1, kStamp = 2 };
 
 /// The bounds of the pool (see zarnex-serve --help).
 struct WorkerLimits {
