@@ -418,6 +418,130 @@ class FillIn(unittest.TestCase):
             "--encode", "--json", data=read(os.path.join(EXAMPLES, "json", "pay-one-off.json"))))
 
 
+def invoice_pdf(path):
+    """A one-page A4 invoice drawn with cairo: a heading and a table of
+    lines in the upper half, the lower half free for the payment box."""
+    import cairo
+    surface = cairo.PDFSurface(path, 595, 842)
+    context = cairo.Context(surface)
+    context.select_font_face("Liberation Sans")
+    context.set_font_size(20)
+    context.move_to(50, 80)
+    context.show_text("Invoice FV-2026-0142")
+    context.set_font_size(11)
+    for row, (item, price) in enumerate([("Office chair", "812.00"), ("Desk lamp", "204.59")]):
+        context.move_to(50, 140 + 20 * row)
+        context.show_text(item)
+        context.move_to(450, 140 + 20 * row)
+        context.show_text(price)
+    context.rectangle(45, 125, 505, 45)
+    context.stroke()
+    surface.finish()
+
+
+def download(link_id, folder):
+    """The file a download link of the page gives, saved by the browser
+    into @a folder as a person's click saves it."""
+    DRIVER.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    link = DRIVER.find_element(By.ID, link_id)
+    path = os.path.join(folder, link.get_attribute("download"))
+    link.click()
+    WebDriverWait(DRIVER, 30).until(lambda d: os.path.exists(path) and os.path.getsize(path) > 0)
+    return read(path)
+
+
+class Stamp(unittest.TestCase):
+    """The form that puts the code on an invoice PDF."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.pdf = os.path.join(self.folder.name, "invoice.pdf")
+        invoice_pdf(self.pdf)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def stamped_code(self):
+        """The preview shown and the code read back from the downloaded PDF's page."""
+        shown = WebDriverWait(DRIVER, 60).until(lambda d: d.find_elements(
+            By.CSS_SELECTOR, "#stamp-preview, #stamp-result .error"))[0]
+        self.assertEqual(shown.get_attribute("id"), "stamp-preview", shown.text)
+        preview = shown
+        # The result takes the focus, so a screen reader reads it next.
+        self.assertEqual(DRIVER.switch_to.active_element.text, "The stamped page")
+        WebDriverWait(DRIVER, 10).until(lambda d: d.execute_script(
+            "return arguments[0].complete && arguments[0].naturalWidth > 400", preview))
+        self.assertTrue(DRIVER.find_element(By.ID, "stamp-download").get_attribute("download")
+                        .endswith(".pdf"))
+        stamped = os.path.join(self.folder.name, "stamped.pdf")
+        saved = os.path.join(self.folder.name, "saved")
+        os.mkdir(saved)
+        with open(stamped, "wb") as f:
+            f.write(download("stamp-download", saved))
+        page = os.path.join(self.folder.name, "page")
+        subprocess.run(["pdftoppm", "-r", "150", "-png", "-singlefile", stamped, page],
+                       check=True, timeout=60)
+        return subprocess.run(["zbarimg", "-q", "--raw", page + ".png"],
+                              capture_output=True, timeout=60).stdout.strip()
+
+    def test_the_document_of_the_form_stamped_and_read_back(self):
+        load_page()
+        Select(DRIVER.find_element(By.ID, "fill-kind")).select_by_value("Pay")
+        DRIVER.find_element(By.ID, "fill-example").click()
+        wait_for("#f-Payments-1-Amount")
+        DRIVER.find_element(By.ID, "stamp-pdf").send_keys(self.pdf)
+        Select(DRIVER.find_element(By.ID, "stamp-page")).select_by_value("last")
+        DRIVER.find_element(By.ID, "stamp-submit").click()
+        expected = tool("--encode", "--json",
+                        data=read(os.path.join(EXAMPLES, "json", "pay-one-off.json")))
+        self.assertEqual(self.stamped_code(), expected)
+        # The service's refusal shown as the page shows errors: a file that
+        # is no PDF.
+        text = os.path.join(self.folder.name, "notes.pdf")
+        with open(text, "w") as f:
+            f.write("not a PDF at all\n")
+        DRIVER.find_element(By.ID, "stamp-pdf").send_keys(text)
+        DRIVER.find_element(By.ID, "stamp-submit").click()
+        error = wait_for("#stamp-result .error", timeout=60)
+        self.assertEqual(error.get_attribute("role"), "alert")
+        self.assertIn("PDF", error.text)
+
+    def test_a_code_stamped_with_the_keyboard_alone_in_a_phone_wide_window(self):
+        load_page(390, 844)
+        code = tool("--encode", data=read(os.path.join(EXAMPLES, "invoice.xml")))
+        actions = webdriver.ActionChains(DRIVER)
+        for _ in range(12):  # the link to the section, among the first stops
+            actions.send_keys(Keys.TAB).perform()
+            if (DRIVER.switch_to.active_element.get_attribute("href") or "").endswith("#stamp"):
+                break
+        actions.send_keys(Keys.ENTER).send_keys(Keys.TAB).perform()
+        self.assertEqual(DRIVER.switch_to.active_element.get_attribute("id"), "stamp-source-document")
+        actions.send_keys(Keys.ARROW_DOWN).send_keys(Keys.TAB).perform()  # "A code", then its box
+        self.assertEqual(DRIVER.switch_to.active_element.get_attribute("id"), "stamp-code")
+        actions.send_keys(code.decode().lower()).perform()  # taken in upper case
+        actions.send_keys(Keys.TAB).perform()
+        self.assertEqual(DRIVER.switch_to.active_element.get_attribute("id"), "stamp-pdf")
+        # A file is chosen in the system's dialog, which Selenium stands in for.
+        DRIVER.find_element(By.ID, "stamp-pdf").send_keys(self.pdf)
+        actions.send_keys(Keys.TAB).perform()
+        stops = []
+        for _ in range(12):
+            active = DRIVER.switch_to.active_element
+            stops.append(active.get_attribute("id"))
+            if stops[-1] == "stamp-submit":
+                break
+            if stops[-1] == "stamp-size":
+                active.send_keys("40")
+            actions.send_keys(Keys.TAB).perform()
+        # Disabled choices are passed over until chosen.
+        self.assertEqual(stops, ["stamp-page", "stamp-at", "stamp-size", "stamp-read-back", "stamp-submit"])
+        actions.send_keys(Keys.ENTER).perform()
+        self.assertEqual(self.stamped_code(), code)
+        overflow = DRIVER.execute_script(
+            "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+        self.assertLessEqual(overflow, 0)
+
+
 class Access(unittest.TestCase):
 
     def test_keyboard_alone(self):
