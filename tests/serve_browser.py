@@ -179,7 +179,7 @@ class Forms(unittest.TestCase):
                 box.send_keys(code + ("\nNOTACODE\n" if form == "xml" else ""))
                 Select(DRIVER.find_element(By.ID, "decode-format")).select_by_value(form)
                 DRIVER.find_element(By.ID, "decode-submit").click()
-                first = wait_for("#decode-result article.decoded section.readable")
+                wait_for("#decode-result article.decoded section.readable")
                 first = DRIVER.find_element(By.CSS_SELECTOR, "#decode-result article.decoded")
                 values = {dd.get_attribute("data-path"): dd.text
                           for dd in first.find_elements(By.CSS_SELECTOR, "dd")}
@@ -575,7 +575,7 @@ class Access(unittest.TestCase):
         code = DRIVER.find_element(By.ID, "encode-code").text
         DRIVER.find_element(By.ID, "decode-input").send_keys(code)
         DRIVER.find_element(By.ID, "decode-submit").click()
-        wait_for("#decode-result table")
+        wait_for("#decode-result section.readable")
         # Nothing sticks out sideways: the page scrolls only down.
         overflow = DRIVER.execute_script(
             "return document.documentElement.scrollWidth - document.documentElement.clientWidth")

@@ -610,10 +610,13 @@
   const stampUrls = [];
   const syncStampOptions = () => {
     const useCode = $("stamp-source-code").checked;
-    $("stamp-code").disabled = !useCode;
+    $("stamp-code").disabled = $("stamp-code-box").hidden = !useCode;
     $("stamp-code").required = useCode;
-    $("stamp-page-number").disabled = $("stamp-page").value !== "number";
-    $("stamp-x").disabled = $("stamp-y").disabled = $("stamp-at").value !== "xy";
+    // What does not apply is neither shown nor reached with Tab.
+    const byNumber = $("stamp-page").value === "number";
+    const atPlace = $("stamp-at").value === "xy";
+    $("stamp-page-number").disabled = $("stamp-page-number-box").hidden = !byNumber;
+    $("stamp-x").disabled = $("stamp-y").disabled = $("stamp-xy-box").hidden = !atPlace;
   };
   for (const id of ["stamp-source-document", "stamp-source-code", "stamp-page", "stamp-at"])
     $(id).addEventListener("change", syncStampOptions);
