@@ -17,6 +17,7 @@ import tempfile
 import time
 import unittest
 
+import cairo
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -421,7 +422,6 @@ class FillIn(unittest.TestCase):
 def invoice_pdf(path):
     """A one-page A4 invoice drawn with cairo: a heading and a table of
     lines in the upper half, the lower half free for the payment box."""
-    import cairo
     surface = cairo.PDFSurface(path, 595, 842)
     context = cairo.Context(surface)
     context.select_font_face("Liberation Sans")
@@ -495,16 +495,26 @@ class Stamp(unittest.TestCase):
         expected = tool("--encode", "--json",
                         data=read(os.path.join(EXAMPLES, "json", "pay-one-off.json")))
         self.assertEqual(self.stamped_code(), expected)
-        # The service's refusal shown as the page shows errors: a file that
-        # is no PDF.
+        # The service's refusals shown as the page shows errors, each with
+        # a hint and the tool's line: a file that is no PDF, a page with no
+        # room for the box.
         text = os.path.join(self.folder.name, "notes.pdf")
         with open(text, "w") as f:
             f.write("not a PDF at all\n")
-        DRIVER.find_element(By.ID, "stamp-pdf").send_keys(text)
-        DRIVER.find_element(By.ID, "stamp-submit").click()
-        error = wait_for("#stamp-result .error", timeout=60)
-        self.assertEqual(error.get_attribute("role"), "alert")
-        self.assertIn("PDF", error.text)
+        full = os.path.join(self.folder.name, "full.pdf")
+        surface = cairo.PDFSurface(full, 300, 300)
+        context = cairo.Context(surface)
+        context.rectangle(0, 0, 300, 300)
+        context.fill()
+        surface.finish()
+        for path, hint in ((text, "not a PDF file"), (full, "A new page at the end")):
+            with self.subTest(pdf=os.path.basename(path)):
+                DRIVER.find_element(By.ID, "stamp-pdf").send_keys(path)
+                DRIVER.find_element(By.ID, "stamp-submit").click()
+                error = wait_for("#stamp-result .error", timeout=60)
+                self.assertEqual(error.get_attribute("role"), "alert")
+                self.assertIn(hint, error.text)
+                self.assertIn("ERROR_PDF", DRIVER.find_element(By.CSS_SELECTOR, "#stamp-result .tool-line").text)
 
     def test_a_code_stamped_with_the_keyboard_alone_in_a_phone_wide_window(self):
         load_page(390, 844)

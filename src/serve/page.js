@@ -411,6 +411,10 @@
     }
     if (/is misspelt|case-sensitive/.test(detail))
       return "Field names must be written exactly, capital letters included: " + (problem.message || detail);
+    if (/no free room .*stamp_page=new/.test(detail))
+      return "There is no free room for the payment box on that page: choose \u201cA new page at the end\u201d, or give a place for it.";
+    if (/^ERROR_PDF: Not a PDF/.test(detail))
+      return "The file chosen is not a PDF file: choose the invoice as a PDF.";
     if (/Invalid base32hex/.test(detail))
       return "A code holds only the digits 0\u20139 and the capital letters A\u2013V.";
     return "";
