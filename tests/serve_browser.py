@@ -213,6 +213,10 @@ class Forms(unittest.TestCase):
         DRIVER.find_element(By.ID, "check-submit").click()
         row = wait_for('#check-result tr[data-path="LocalCurrencyCode"]')
         self.assertEqual(row.get_attribute("class"), "has-problem")
+        # The field in words, its element's name beneath as findings spell it.
+        self.assertEqual(row.find_element(By.TAG_NAME, "th").text.split("\n"), ["Currency", "LocalCurrencyCode"])
+        summary = DRIVER.find_element(By.CSS_SELECTOR, '#check-result tr[data-path="TaxCategorySummaries/TaxCategorySummary[1]"] th')
+        self.assertEqual(summary.text.split("\n"), ["Tax summary 1", "TaxCategorySummary[1]"])
         finding = row.find_element(By.CSS_SELECTOR, ".finding.problem")
         self.assertTrue(finding.text.startswith("Problem:"))
         self.assertIn("problem", DRIVER.find_element(By.CSS_SELECTOR, "#check-result h3").text)
@@ -495,6 +499,13 @@ class Stamp(unittest.TestCase):
         expected = tool("--encode", "--json",
                         data=read(os.path.join(EXAMPLES, "json", "pay-one-off.json")))
         self.assertEqual(self.stamped_code(), expected)
+        # The stamped file scanned on the page reads as the payment it carries.
+        DRIVER.find_element(By.ID, "scan-file").send_keys(os.path.join(self.folder.name, "stamped.pdf"))
+        DRIVER.find_element(By.ID, "scan-submit").click()
+        amount = wait_for('#scan-result dd[data-path="Payments[1].Amount"]', timeout=60)
+        self.assertEqual(amount.text, "1,250.40 EUR")
+        self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "#scan-result section.readable > h5").text,
+                         "Payment order")
         # The service's refusals shown as the page shows errors, each with
         # a hint and the tool's line: a file that is no PDF, a page with no
         # room for the box.

@@ -84,7 +84,12 @@
     for (const row of rows) {
       const name = el("th", { scope: "row", title: row.path });
       name.style.paddingLeft = (0.5 + row.depth * 1.1) + "rem";
-      name.textContent = words(row.name.replace(/\[(\d+)\]$/, " $1"));
+      // The label in words, the element's name beneath it as the findings
+      // and the document spell it.
+      const item = /^(.*?)(?:\[(\d+)\])?$/.exec(row.name);
+      const label = titleOf(item[1]);
+      name.append(label + (item[2] ? " " + item[2] : ""));
+      if (label !== item[1]) name.append(el("span", { class: "element", text: row.name }));
       const tr = el("tr", { "data-path": row.path }, name, el("td", { text: row.value }));
       if (findings) {
         const cell = el("td", { class: "findings" });
@@ -114,6 +119,16 @@
   // A member's name in people's words, and its short help tied to the group
   // it explains (both from the element reference, through the schemas).
   const labelOf = (schema, key) => (schema && schema.title) || words(key);
+  // The label of an element by its name alone (docs/fields.md keys them so).
+  function titleOf(name) {
+    if (fill.schemas) {
+      if (fill.schemas[name] && fill.schemas[name].title) return fill.schemas[name].title;
+      for (const schema of Object.values(fill.schemas))
+        if (schema.properties && schema.properties[name] && schema.properties[name].title)
+          return schema.properties[name].title;
+    }
+    return words(name);
+  }
   const wordOf = (schema, word) => (schema && schema["x-labels"] && schema["x-labels"][word]) || word;
   function helpFor(schema, group, path) {
     const id = fieldId(path) + "-help";
@@ -546,6 +561,7 @@
     const strict = $("check-strict").checked ? "?strict=true" : "";
     box.replaceChildren(el("p", { text: "Checking\u2026" }));
     try {
+      await loadSchemas();
       const response = await fetch("/v1/check" + strict, { method: "POST", body: text,
         headers: { "Content-Type": isJson(text) ? "application/json" : "application/xml", "Accept": "application/json" } });
       const answer = await response.json();
