@@ -87,9 +87,14 @@
       // The label in words, the element's name beneath it as the findings
       // and the document spell it.
       const item = /^(.*?)(?:\[(\d+)\])?$/.exec(row.name);
-      const label = titleOf(item[1]);
+      const label = item[1] === "type" ? words(item[1]) : titleOf(item[1], Boolean(item[2]));
       name.append(label + (item[2] ? " " + item[2] : ""));
-      if (label !== item[1]) name.append(el("span", { class: "element", text: row.name }));
+      if (label !== item[1]) {
+        // Long names break between their words only.
+        const element = el("span", { class: "element" });
+        row.name.split(/(?=[A-Z][a-z])/).forEach((part, i) => { if (i) element.append(el("wbr")); element.append(part); });
+        name.append(element);
+      }
       const tr = el("tr", { "data-path": row.path }, name, el("td", { text: row.value }));
       if (findings) {
         const cell = el("td", { class: "findings" });
@@ -119,13 +124,17 @@
   // A member's name in people's words, and its short help tied to the group
   // it explains (both from the element reference, through the schemas).
   const labelOf = (schema, key) => (schema && schema.title) || words(key);
-  // The label of an element by its name alone (docs/fields.md keys them so).
-  function titleOf(name) {
+  // The label of an element by its name alone (docs/fields.md keys them
+  // so); for an item of a list named as the list (JSON), its record's.
+  function titleOf(name, item) {
     if (fill.schemas) {
       if (fill.schemas[name] && fill.schemas[name].title) return fill.schemas[name].title;
-      for (const schema of Object.values(fill.schemas))
-        if (schema.properties && schema.properties[name] && schema.properties[name].title)
-          return schema.properties[name].title;
+      for (const schema of Object.values(fill.schemas)) {
+        const property = schema.properties && schema.properties[name];
+        if (!property || !property.title) continue;
+        const record = item && property.type === "array" ? refName(property.items) : null;
+        return record ? fill.schemas[record].title : property.title;
+      }
     }
     return words(name);
   }
