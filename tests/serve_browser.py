@@ -589,6 +589,11 @@ class Access(unittest.TestCase):
         self.assertIn("Pay", heading.text)
         # The result takes the focus, so a screen reader reads it next.
         self.assertEqual(DRIVER.switch_to.active_element, heading)
+        # The document's text opens from the keyboard too.
+        webdriver.ActionChains(DRIVER).send_keys(Keys.TAB).perform()
+        self.assertEqual(DRIVER.switch_to.active_element.tag_name, "summary")
+        webdriver.ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+        self.assertTrue(wait_for("#decode-result details.raw pre.document").text.startswith("<"))
 
     def test_narrow_window(self):
         load_page(360, 740)
