@@ -438,7 +438,7 @@ class Endpoints(unittest.TestCase):
         description = json.loads(data)
         self.assertTrue(description["openapi"].startswith("3."))
         for path, method in (("/v1/encode", "post"), ("/v1/decode", "post"), ("/v1/qr", "post"),
-                             ("/v1/check", "post"), ("/v1/scan", "post"),
+                             ("/v1/check", "post"), ("/v1/scan", "post"), ("/v1/stamp", "post"),
                              ("/v1/bulk/encode", "post"), ("/v1/bulk/decode", "post"),
                              ("/health", "get"), ("/metrics", "get"),
                              ("/v1/openapi.json", "get"), ("/", "get")):

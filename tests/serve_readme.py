@@ -84,6 +84,15 @@ def check_answer(command, body, folder, code):
         expect(answer["pages"] == 1 and len(answer["symbols"]) == 1, "scan: " + body)
         symbol = answer["symbols"][0]
         expect(symbol["text"] == code and symbol["document"] == decoded(code), "scan: " + body)
+    elif "/v1/stamp" in command:
+        with open(os.path.join(folder, "stamped.pdf"), "rb") as f:
+            stamped = f.read()
+        expected = os.path.join(folder, "expected.pdf")
+        with open(os.path.join(SOURCE, "examples/invoice.xml"), "rb") as f:
+            tool("--encode", "--stamp=" + os.path.join(SOURCE, "examples/invoice.pdf"),
+                 "--stamp_page=last", "--output=" + expected, data=f.read())
+        expect(body == "" and stamped == open(expected, "rb").read(),
+               "stamp: the PDF file differs from the tool's")
     elif "/v1/bulk/encode" in command:
         documents = tool("--decode", "--json", "--lines", data=month_codes(folder).encode())
         codes = tool("--encode", "--json", "--lines", data=documents.encode()).split()

@@ -326,4 +326,5 @@ def main():
     print("serve_workers: passed")
 
 
-main()
+if __name__ == "__main__":
+    main()

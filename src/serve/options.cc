@@ -175,6 +175,8 @@ makes its worker outgrow one is answered 422, and the worker replaced:
   --scan_cpu=SECONDS       processor time of one scan (default 20)
   --scan_timeout=SECONDS   time of one scan, and longest wait for a worker
                            (default 30)
+Stamping (POST /v1/stamp) runs in the same workers, under the same limits,
+and takes bodies as large as scanning does.
 
   --help, --version
 
@@ -185,6 +187,7 @@ Endpoints (GET /v1/openapi.json describes them in full):
   POST /v1/qr              document or code -> PNG or SVG QR symbol
   POST /v1/check           document -> findings
   POST /v1/scan            PNG, JPEG or PDF -> the codes it shows, decoded
+  POST /v1/stamp           PDF and document or code -> the stamped PDF
   POST /v1/bulk/encode     one document per line -> JSON lines
   POST /v1/bulk/decode     one code per line -> JSON lines
   GET  /health, GET /metrics, GET /v1/openapi.json

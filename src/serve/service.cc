@@ -1,6 +1,5 @@
 #include "serve/service.h"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -64,28 +63,33 @@ constexpr std::string_view kFormQuery[] = {"form"};
 constexpr std::string_view kStampQuery[] = {"page", "at", "size", "read_back", "strict",
                                             "preview"};
 
-constexpr BodySlot kNone = BodySlot::kNone;
 constexpr Route kRoutes[] = {
-    {"/", Endpoint::kPage, false, {}, kHtml, {}, false, kNone, ""},
+    {.path = "/", .endpoint = Endpoint::kPage, .answers = kHtml},
     // The page's script.
-    {"/page.js", Endpoint::kPage, false, {}, kHtml, {}, false, kNone, ""},
-    {"/v1/encode", Endpoint::kEncode, true, kEncodeBodies, kEncodeAnswers, kEncodeQuery, false,
-     kNone, ""},
-    {"/v1/decode", Endpoint::kDecode, true, kDecodeBodies, kDecodeAnswers, {}, false, kNone,
-     ""},
-    {"/v1/qr", Endpoint::kQr, true, kQrBodies, kQrAnswers, kQrQuery, false, kNone, ""},
-    {"/v1/check", Endpoint::kCheck, true, kCheckBodies, kJson, kCheckQuery, false, kNone, ""},
-    {"/v1/scan", Endpoint::kScan, true, kScanBodies, kJson, kFormQuery, true, BodySlot::kWorker,
-     "scan"},
-    {"/v1/stamp", Endpoint::kStamp, true, kStampBodies, kStampAnswers, kStampQuery, true,
-     BodySlot::kWorker, "stamp"},
-    {"/v1/bulk/encode", Endpoint::kBulkEncode, true, kBulkEncodeBodies, kLines, kEncodeQuery,
-     true, BodySlot::kBulk, ""},
-    {"/v1/bulk/decode", Endpoint::kBulkDecode, true, kBulkDecodeBodies, kLines, kFormQuery, true,
-     BodySlot::kBulk, ""},
-    {"/health", Endpoint::kHealth, false, {}, kJson, {}, false, kNone, ""},
-    {"/metrics", Endpoint::kMetrics, false, {}, kText, {}, false, kNone, ""},
-    {"/v1/openapi.json", Endpoint::kOpenApi, false, {}, kJson, {}, false, kNone, ""},
+    {.path = "/page.js", .endpoint = Endpoint::kPage, .answers = kHtml},
+    {.path = "/v1/encode", .endpoint = Endpoint::kEncode, .post = true,
+     .bodies = kEncodeBodies, .answers = kEncodeAnswers, .query = kEncodeQuery},
+    {.path = "/v1/decode", .endpoint = Endpoint::kDecode, .post = true,
+     .bodies = kDecodeBodies, .answers = kDecodeAnswers},
+    {.path = "/v1/qr", .endpoint = Endpoint::kQr, .post = true, .bodies = kQrBodies,
+     .answers = kQrAnswers, .query = kQrQuery},
+    {.path = "/v1/check", .endpoint = Endpoint::kCheck, .post = true, .bodies = kCheckBodies,
+     .answers = kJson, .query = kCheckQuery},
+    {.path = "/v1/scan", .endpoint = Endpoint::kScan, .post = true, .bodies = kScanBodies,
+     .answers = kJson, .query = kFormQuery, .large_body = true, .slot = BodySlot::kWorker,
+     .work = "scan"},
+    {.path = "/v1/stamp", .endpoint = Endpoint::kStamp, .post = true, .bodies = kStampBodies,
+     .answers = kStampAnswers, .query = kStampQuery, .large_body = true,
+     .slot = BodySlot::kWorker, .work = "stamp"},
+    {.path = "/v1/bulk/encode", .endpoint = Endpoint::kBulkEncode, .post = true,
+     .bodies = kBulkEncodeBodies, .answers = kLines, .query = kEncodeQuery, .large_body = true,
+     .slot = BodySlot::kBulk},
+    {.path = "/v1/bulk/decode", .endpoint = Endpoint::kBulkDecode, .post = true,
+     .bodies = kBulkDecodeBodies, .answers = kLines, .query = kFormQuery, .large_body = true,
+     .slot = BodySlot::kBulk},
+    {.path = "/health", .endpoint = Endpoint::kHealth, .answers = kJson},
+    {.path = "/metrics", .endpoint = Endpoint::kMetrics, .answers = kText},
+    {.path = "/v1/openapi.json", .endpoint = Endpoint::kOpenApi, .answers = kJson},
 };
 
 using Types = std::span<const std::string_view>;

@@ -91,16 +91,18 @@ struct BodyType {
 /// answers.
 struct Route {
   std::string_view path;
-  Endpoint endpoint;
-  bool post;                                  // POST; otherwise GET (and HEAD)
-  std::span<const BodyType> bodies;           // the Content-Types read (POST)
-  std::span<const std::string_view> answers;  // the types given, by preference
-  std::span<const std::string_view> query;    // the query arguments taken
-  bool large_body;                            // up to max_bulk_body, not max_body
-  BodySlot slot;
+  Endpoint endpoint = Endpoint::kOther;
+  bool post = false;  // POST; otherwise GET (and HEAD)
+  /// The Content-Types read (POST), the types answered in order of
+  /// preference, the query arguments taken.
+  std::span<const BodyType> bodies = {};
+  std::span<const std::string_view> answers = {};
+  std::span<const std::string_view> query = {};
+  bool large_body = false;  // up to Limits::max_bulk_body, not max_body
+  BodySlot slot = BodySlot::kNone;
   /// What a worker does for it, in messages ("scan"); empty when no worker
   /// has a part in it.
-  std::string_view work;
+  std::string_view work = {};
 };
 
 /// The endpoints of the service: each request is answered from its

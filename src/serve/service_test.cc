@@ -53,6 +53,73 @@ TEST_F(ServiceTest, RefusalsComeInOrderBeforeTheBodyIsRead) {
   EXPECT_EQ(service_.refuse(request, 100)->status, 404);
 }
 
+// Each route's record decides its refusals: the types it reads and
+// answers, its query arguments and its body limit (16 KiB, or 64 KiB for
+// bulk bodies and those for the workers).
+TEST_F(ServiceTest, EachRouteRefusesByItsRecord) {
+  struct Case {
+    std::string_view path;
+    std::string_view content_type;
+    std::string_view accept;
+    std::vector<std::pair<std::string, std::string>> query;
+    std::size_t length;
+    int status;  // 0: none
+  };
+  const std::string_view form = "multipart/form-data; boundary=b";
+  const Case cases[] = {
+      {"/v1/stamp", form, "application/pdf", {{"page", "last"}, {"at", "1.5,2"}}, 60000, 0},
+      {"/v1/stamp", form, "image/png", {{"preview", "png"}, {"read_back", "no"}}, 100, 0},
+      {"/v1/stamp", form, "", {{"size", "300"}, {"strict", "true"}, {"page", "new"}}, 100, 0},
+      {"/v1/stamp", form, "", {}, 70000, 413},
+      {"/v1/stamp", "application/pdf", "", {}, 100, 415},
+      {"/v1/stamp", "", "", {}, 100, 415},
+      {"/v1/stamp", form, "application/json", {}, 100, 406},
+      {"/v1/stamp", form, "", {{"form", "json"}}, 100, 400},
+      {"/v1/stamp", form, "", {{"page", "0"}}, 100, 400},
+      {"/v1/stamp", form, "", {{"at", "auto,1"}}, 100, 400},
+      {"/v1/stamp", form, "", {{"at", "10001,1"}}, 100, 400},
+      {"/v1/stamp", form, "", {{"size", "9.9"}}, 100, 400},
+      {"/v1/stamp", form, "", {{"preview", "svg"}}, 100, 400},
+      {"/v1/scan", "image/png", "", {{"form", "json"}}, 60000, 0},
+      {"/v1/scan", "image/png", "", {{"page", "1"}}, 100, 400},
+      {"/v1/bulk/decode", "", "application/jsonl", {}, 60000, 0},
+      {"/v1/encode", "text/tab-separated-values", "text/plain", {}, 20000, 413},
+      {"/v1/decode", "", "text/xml", {}, 100, 0},
+      {"/v1/qr", "text/plain", "image/svg+xml", {{"margin", "0"}}, 100, 0},
+      {"/v1/check", "application/json", "text/plain", {}, 100, 406},
+      {"/metrics", "", "text/plain", {}, 0, 0},
+      {"/page.js", "", "text/html", {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const bool post = c.path.starts_with("/v1/");
+    Request request{post ? "POST" : "GET", c.path, c.content_type, c.accept, c.query, ""};
+    const std::optional<Response> refusal = service_.refuse(request, c.length);
+    EXPECT_EQ(refusal ? refusal->status : 0, c.status) << c.path << " " << c.content_type;
+  }
+  // The 415 names the types the route reads.
+  Request request{"POST", "/v1/stamp", "text/plain", "", {}, ""};
+  EXPECT_NE(service_.refuse(request, 1)->body.find("expected multipart/form-data."),
+            std::string::npos);
+  EXPECT_EQ(Service::route("/v1/stamp")->slot, BodySlot::kWorker);
+  EXPECT_EQ(Service::route("/v1/bulk/encode")->slot, BodySlot::kBulk);
+  EXPECT_EQ(Service::route("/v1/encode")->slot, BodySlot::kNone);
+}
+
+// A stamp's form is read before its job goes to a worker: a body that is
+// not one is refused here.
+TEST_F(ServiceTest, StampRefusesABodyThatIsNotItsForm) {
+  const std::string pdf_part =
+      "--b\r\nContent-Disposition: form-data; name=pdf\r\n\r\n%PDF\r\n";
+  for (const std::string& body : {pdf_part + "--b--", std::string("--b--"), pdf_part,
+                                  pdf_part + "--b\r\nContent-Disposition: form-data; name=x"
+                                             "\r\n\r\n1\r\n--b--"}) {
+    const Response response = post("/v1/stamp", body, "multipart/form-data; boundary=b");
+    EXPECT_EQ(response.status, 400) << body;
+    EXPECT_EQ(response.error_name, "BAD_REQUEST") << body;
+    EXPECT_FALSE(response.pending) << body;
+  }
+}
+
 TEST_F(ServiceTest, ProblemsAreProblemJsonWithTheirName) {
   const Response response = post("/v1/decode", "0", "text/plain");
   EXPECT_EQ(response.status, 422);
