@@ -186,6 +186,10 @@ class Forms(unittest.TestCase):
                           for dd in first.find_elements(By.CSS_SELECTOR, "dd")}
                 for path, text in shown.items():
                     self.assertEqual(values.get(path), text, path)
+                payable = first.find_elements(By.CSS_SELECTOR, "p.payable")
+                self.assertEqual([p.text for p in payable],
+                                 ["To pay: " + shown["MonetarySummary.PayableAmount"]]
+                                 if "MonetarySummary.PayableAmount" in shown else [])
                 titles = [h.text for h in first.find_elements(By.CSS_SELECTOR, "section.readable > :first-child")]
                 for heading in headings:
                     self.assertIn(heading, titles)

@@ -343,7 +343,15 @@
     if (!name) return el("pre", { class: "document", text: JSON.stringify(doc, null, 2) });
     const title = name === "Pay" ? "Payment order" : name === "InvoiceItems" ? "Invoice lines" :
       wordOf(fill.schemas.Invoice.properties.type, doc.type);
-    return readableRecord(name, doc, "", level, null).section(title);
+    const section = readableRecord(name, doc, "", level, null).section(title);
+    // What an invoice asks to be paid, first, as the reader looks for it.
+    const totals = doc.MonetarySummary;
+    if (totals && totals.PayableAmount != null) {
+      const property = fill.schemas.MonetarySummary.properties.PayableAmount;
+      section.firstChild.after(el("p", { class: "payable" }, el("strong", { text: labelOf(property, "PayableAmount") + ": " }),
+        valueText("PayableAmount", property, totals.PayableAmount, doc.LocalCurrencyCode)));
+    }
+    return section;
   }
   function rawText(label, text) {
     return el("details", { class: "raw" }, el("summary", { text: "Show the " + label + " text" }),
