@@ -77,9 +77,10 @@
     if (doc.getElementsByTagName("parsererror").length) return null;
     return xmlRows(doc.documentElement);
   }
+  // The fields of a checked document, each with its findings.
   function fieldTable(rows, caption, findings) {
     const head = el("thead", null, el("tr", null, el("th", { scope: "col", text: "Field" }),
-      el("th", { scope: "col", text: "Value" }), findings ? el("th", { scope: "col", text: "Finding" }) : null));
+      el("th", { scope: "col", text: "Value" }), el("th", { scope: "col", text: "Finding" })));
     const body = el("tbody");
     for (const row of rows) {
       const name = el("th", { scope: "row", title: row.path });
@@ -95,14 +96,11 @@
         row.name.split(/(?=[A-Z][a-z])/).forEach((part, i) => { if (i) element.append(el("wbr")); element.append(part); });
         name.append(element);
       }
-      const tr = el("tr", { "data-path": row.path }, name, el("td", { text: row.value }));
-      if (findings) {
-        const cell = el("td", { class: "findings" });
-        for (const f of findings.get(row.path) || []) cell.append(findingNode(f));
-        if (cell.querySelector(".problem")) tr.className = "has-problem";
-        else if (cell.childElementCount) tr.className = "has-warning";
-        tr.append(cell);
-      }
+      const cell = el("td", { class: "findings" });
+      for (const f of findings.get(row.path) || []) cell.append(findingNode(f));
+      const tr = el("tr", { "data-path": row.path }, name, el("td", { text: row.value }), cell);
+      if (cell.querySelector(".problem")) tr.className = "has-problem";
+      else if (cell.childElementCount) tr.className = "has-warning";
       body.append(tr);
     }
     return el("div", { class: "table-wrap" }, el("table", null, el("caption", { class: "hint", text: caption }), head, body));
