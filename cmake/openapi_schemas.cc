@@ -185,7 +185,8 @@ class Schemas {
   }
 
   // The label and help of an element, the reference's words after the
-  // help: ", \"title\": ..., \"description\": ...".
+  // help and apart: ", \"title\": ..., \"description\": ...,
+  // \"x-reference\": ...".
   std::string title(const std::string& name, const std::string& reference) {
     const auto row = fields_.rows.find(name);
     if (row == fields_.rows.end()) {
@@ -195,8 +196,10 @@ class Schemas {
       return {};
     }
     const auto& [label, help] = row->second;
+    if (reference.empty())
+      return ", \"title\": " + quoted(label) + ", \"description\": " + quoted(help);
     return ", \"title\": " + quoted(label) + ", \"description\": " +
-           quoted(reference.empty() ? help : help + " (" + reference + ")");
+           quoted(help + " (" + reference + ")") + ", \"x-reference\": " + quoted(reference);
   }
 
   // The reference's words on the member at path_.

@@ -90,7 +90,8 @@ class Description(unittest.TestCase):
         iban = schemas["BankAccount"]["properties"]["IBAN"]
         self.assertEqual(iban["title"], "IBAN")
         self.assertTrue(iban["description"].startswith("The account number in international form"))
-        self.assertIn("(IBAN: two upper-case letters", iban["description"])
+        self.assertTrue(iban["description"].endswith(" (" + iban["x-reference"] + ")"))
+        self.assertTrue(iban["x-reference"].startswith("IBAN: two upper-case letters"))
         self.assertEqual(schemas["Payment"]["properties"]["PaymentDueDate"]["title"], "Due date")
         self.assertEqual(schemas["Payment"]["properties"]["PaymentOptions"]["items"]["x-labels"]
                          ["directdebit"], "Direct debit")

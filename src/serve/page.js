@@ -137,10 +137,21 @@
     return words(name);
   }
   const wordOf = (schema, word) => (schema && schema["x-labels"] && schema["x-labels"][word]) || word;
+  // The help of a member: people's words first, the reference's words on
+  // its form after them in small print (the two as one text for screen
+  // readers and client generators).
+  function helpNode(schema, id) {
+    const node = el("span", { class: "hint help", id: id });
+    const text = (schema && schema.description) || "";
+    const tail = schema && schema["x-reference"] ? " (" + schema["x-reference"] + ")" : "";
+    if (tail && text.endsWith(tail)) node.append(text.slice(0, -tail.length), el("span", { class: "reference", text: tail }));
+    else node.append(text);
+    return node;
+  }
   function helpFor(schema, group, path) {
     const id = fieldId(path) + "-help";
     group.setAttribute("aria-describedby", id);
-    return el("span", { class: "hint help", id: id, text: (schema && schema.description) || "" });
+    return helpNode(schema, id);
   }
   const refName = (schema) => schema && schema.$ref ? schema.$ref.split("/").pop() : null;
   const fieldId = (path) => ("f-" + path.replace(/[^A-Za-z0-9]+/g, "-")).replace(/-$/, "");
@@ -200,7 +211,7 @@
       writeText();
     });
     return el("div", { class: "field" }, el("label", { for: id, text: labelOf(schema, key) }),
-              el("span", { class: "hint help", id: id + "-help", text: schema.description || "" }), input,
+              helpNode(schema, id + "-help"), input,
               el("span", { class: "note", id: id + "-note", "data-note": path }));
   }
   function flagsFor(schema, key, path, holder) {
