@@ -119,6 +119,9 @@ TEST(StampJob, TravelsToTheWorkerWhole) {
   for (std::size_t size = 0; size < packed.find('\n') + 1; ++size)
     EXPECT_FALSE(unpack_stamp_job(std::string_view(packed).substr(0, size), back)) << size;
   EXPECT_FALSE(unpack_stamp_job(packed.substr(0, packed.find('\n') + 5), back));
+  // Numbers out of their ranges.
+  for (const char* first : {"1e300 ", "-2 ", "nan ", "1.5 "})
+    EXPECT_FALSE(unpack_stamp_job(first + packed.substr(packed.find(' ') + 1), back)) << first;
 }
 
 TEST(StampJob, PartsGiveTheInputAndItsForm) {

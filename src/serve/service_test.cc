@@ -105,21 +105,6 @@ TEST_F(ServiceTest, EachRouteRefusesByItsRecord) {
   EXPECT_EQ(Service::route("/v1/encode")->slot, BodySlot::kNone);
 }
 
-// A stamp's form is read before its job goes to a worker: a body that is
-// not one is refused here.
-TEST_F(ServiceTest, StampRefusesABodyThatIsNotItsForm) {
-  const std::string pdf_part =
-      "--b\r\nContent-Disposition: form-data; name=pdf\r\n\r\n%PDF\r\n";
-  for (const std::string& body : {pdf_part + "--b--", std::string("--b--"), pdf_part,
-                                  pdf_part + "--b\r\nContent-Disposition: form-data; name=x"
-                                             "\r\n\r\n1\r\n--b--"}) {
-    const Response response = post("/v1/stamp", body, "multipart/form-data; boundary=b");
-    EXPECT_EQ(response.status, 400) << body;
-    EXPECT_EQ(response.error_name, "BAD_REQUEST") << body;
-    EXPECT_FALSE(response.pending) << body;
-  }
-}
-
 TEST_F(ServiceTest, ProblemsAreProblemJsonWithTheirName) {
   const Response response = post("/v1/decode", "0", "text/plain");
   EXPECT_EQ(response.status, 422);

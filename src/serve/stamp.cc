@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -111,7 +112,13 @@ bool unpack_stamp_job(std::string_view packed, StampJob& job) {
   }
   const double* n = numbers;
   const std::size_t rest = static_cast<std::size_t>(end - at);
-  if (at[-1] != '\n' || !(n[11] >= 0) || n[11] > static_cast<double>(rest)) return false;
+  // Whole numbers within their ranges (no cast below can overflow).
+  auto whole = [](double x, double low, double high) {
+    return x >= low && x <= high && x == static_cast<double>(static_cast<std::int64_t>(x));
+  };
+  if (at[-1] != '\n' || !whole(n[0], kLastPage, 1e9) || !whole(n[10], 0, 0x1p53) ||
+      !whole(n[11], 0, static_cast<double>(rest)))
+    return false;
   StampOptions& o = job.options;
   o.page = static_cast<int>(n[0]);
   o.auto_place = n[1] != 0;
