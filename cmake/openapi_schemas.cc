@@ -5,11 +5,14 @@
 // made from the element tables that the readers and writers walk, so the
 // description names every member the service reads, and no other.
 //
-// Each member carries the element reference's words about it
-// (docs/documents.md: its form, whether it is required, notes), and the
-// amounts that decoding computes and reading ignores are readOnly.
+// Each member carries its name in people's words as its title and their
+// short help (docs/fields.md), then the element reference's words about it
+// (docs/documents.md: its form, whether it is required, notes); the amounts
+// that decoding computes and reading ignores are readOnly. An element
+// without a row in docs/fields.md fails the run: the page labels every
+// field from these titles.
 //
-//   openapi_schemas <description> <reference> <output>
+//   openapi_schemas <description> <reference> <fields> <output>
 
 #include <array>
 #include <cstdio>
@@ -64,6 +67,20 @@ std::string currency_codes() {
   return out + "]";
 }
 
+// The labels of words, as "x-labels": {"word": "label", ...} (empty when
+// no word has one).
+std::string word_labels(zarnex::NameTable names,
+                        const std::map<std::string, std::string>& labels) {
+  std::string out;
+  for (const char* word : names) {
+    if (word == nullptr) continue;
+    const auto label = labels.find(word);
+    if (label == labels.end()) continue;
+    out += (out.empty() ? "" : ", ") + quoted(word) + ": " + quoted(label->second);
+  }
+  return out.empty() ? "" : ", \"x-labels\": {" + out + "}";
+}
+
 std::string reference(std::string_view name) {
   return "{\"$ref\": \"#/components/schemas/" + std::string(name) + "\"}";
 }
@@ -97,19 +114,47 @@ struct Reference {
   }
 };
 
+// The rows of docs/fields.md: by element name, label and help; by word of
+// an enumeration or flag set, its label.
+struct Fields {
+  std::map<std::string, std::array<std::string, 2>> rows;
+  std::map<std::string, std::string> words;
+
+  void read(std::istream& in) {
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("| `", 0) != 0) continue;
+      std::vector<std::string> cells;
+      std::stringstream row(line.substr(1));
+      for (std::string cell; std::getline(row, cell, '|');)
+        cells.push_back(Reference::trimmed(cell));
+      if (cells.size() >= 3) rows[cells[0]] = {cells[1], cells[2]};
+      if (cells.size() == 2) words[cells[0]] = cells[1];
+    }
+  }
+};
+
 class Schemas {
  public:
-  explicit Schemas(const Reference& reference) : reference_(reference) {}
+  Schemas(const Reference& reference, const Fields& fields)
+      : reference_(reference), fields_(fields) {}
 
   // The schema of a document: its record, and its "type".
   void document(const Element& root, const std::string& types) {
     path_ = std::string(root.name);
+    // Only an invoice's type is a choice, with a label of its own.
+    std::string type = types;
+    if (types.find("\"enum\"") != std::string::npos) {
+      type.pop_back();
+      type += title("type", "") + "}";
+    }
     add(std::string(root.name),
         "{\"type\": \"object\", \"required\": [\"type\"], "
-        "\"properties\": {\"type\": " + types + ", " + members(root) + "}}");
+        "\"properties\": {\"type\": " + type + ", " + members(root) + "}}");
   }
 
-  // Fails (false) when two records of one name hold different members.
+  // Fails (false) when two records of one name hold different members, or
+  // an element has no label.
   bool consistent() const { return consistent_; }
 
   std::string text() const {
@@ -129,10 +174,32 @@ class Schemas {
       path_ += "/" + std::string(child.name);
       std::string schema = value(child);
       schema.pop_back();
-      out += (out.empty() ? "" : ", ") + quoted(child.name) + ": " + schema + words() + "}";
+      const std::string reference = words();
+      const bool computed = reference.find("required: computed") != std::string::npos;
+      out += (out.empty() ? "" : ", ") + quoted(child.name) + ": " + schema +
+             title(std::string(child.name), reference) +
+             (computed ? ", \"readOnly\": true" : "") + "}";
       path_ = parent;
     }
     return out;
+  }
+
+  // The label and help of an element, the reference's words after the
+  // help and apart: ", \"title\": ..., \"description\": ...,
+  // \"x-reference\": ...".
+  std::string title(const std::string& name, const std::string& reference) {
+    const auto row = fields_.rows.find(name);
+    if (row == fields_.rows.end()) {
+      std::cerr << "openapi_schemas: " << name << " (" << path_
+                << ") has no row in docs/fields.md\n";
+      consistent_ = false;
+      return {};
+    }
+    const auto& [label, help] = row->second;
+    if (reference.empty())
+      return ", \"title\": " + quoted(label) + ", \"description\": " + quoted(help);
+    return ", \"title\": " + quoted(label) + ", \"description\": " +
+           quoted(help + " (" + reference + ")") + ", \"x-reference\": " + quoted(reference);
   }
 
   // The reference's words on the member at path_.
@@ -144,15 +211,14 @@ class Schemas {
                                               : "Invoice" + path_.substr(root));
     if (row == reference_.rows.end()) return {};
     const auto& [form, required, notes] = row->second;
-    std::string text = form + "; required: " + required + (notes.empty() ? "" : "; " + notes);
-    return ", \"description\": " + quoted(text) +
-           (required == "computed" ? ", \"readOnly\": true" : "");
+    return form + "; required: " + required + (notes.empty() ? "" : "; " + notes);
   }
 
   // A record is a schema of its own, named as its element.
   std::string record(const Element& element) {
-    add(std::string(element.name),
-        "{\"type\": \"object\", \"properties\": {" + members(element) + "}}");
+    const std::string words = title(std::string(element.name), "");
+    add(std::string(element.name), "{\"type\": \"object\"" + words +
+                                       ", \"properties\": {" + members(element) + "}}");
     return reference(element.name);
   }
 
@@ -175,11 +241,11 @@ class Schemas {
         return "{\"type\": [\"number\", \"string\"], \"examples\": [1250.4]}";
       case Form::kEnum:
         return "{\"type\": \"string\", \"enum\": " + word_list(element.words) +
-               "}";
+               word_labels(element.words, fields_.words) + "}";
       case Form::kFlags:
         return "{\"type\": \"array\", \"uniqueItems\": true, \"items\": "
                "{\"type\": \"string\", \"enum\": " +
-               word_list(element.words) + "}}";
+               word_list(element.words) + word_labels(element.words, fields_.words) + "}}";
       case Form::kDate:
         return "{\"type\": \"string\", \"format\": \"date\"}";
       case Form::kIban:
@@ -209,6 +275,7 @@ class Schemas {
   }
 
   const Reference& reference_;
+  const Fields& fields_;
   std::string path_;  // the kind and the path of the member being written
   std::map<std::string, std::string> schemas_;
   bool consistent_ = true;
@@ -217,8 +284,8 @@ class Schemas {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: openapi_schemas <description> <reference> <output>\n";
+  if (argc != 5) {
+    std::cerr << "usage: openapi_schemas <description> <reference> <fields> <output>\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -239,18 +306,22 @@ int main(int argc, char** argv) {
     std::cerr << "openapi_schemas: no element rows in " << argv[2] << "\n";
     return 1;
   }
-  Schemas schemas(reference);
+  Fields fields;
+  std::ifstream fields_text(argv[3]);
+  fields.read(fields_text);
+  Schemas schemas(reference, fields);
   schemas.document(*zarnex::checking::document_grammar("Pay"),
                    "{\"const\": \"Pay\"}");
   schemas.document(*zarnex::checking::document_grammar("Invoice"),
                    "{\"type\": \"string\", \"enum\": " +
-                       word_list(zarnex::kInvoiceTypeNames) + "}");
+                       word_list(zarnex::kInvoiceTypeNames) +
+                       word_labels(zarnex::kInvoiceTypeNames, fields.words) + "}");
   schemas.document(*zarnex::checking::document_grammar("InvoiceItems"),
                    "{\"const\": \"InvoiceItems\"}");
   if (!schemas.consistent()) return 1;
   text.replace(at, kPlaceholder.size(), schemas.text());
 
-  const std::string output = argv[3];
+  const std::string output = argv[4];
   {
     std::ofstream out(output + ".tmp", std::ios::binary);
     out << text;

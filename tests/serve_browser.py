@@ -5,7 +5,7 @@ the command-line tool, scans a screenshot of the shown QR symbol with
 zbarimg, uses the page with the keyboard alone and in a narrow window, and
 checks labels and text contrast.
 
-    serve_browser.py ZARNEX_SERVE ZARNEX_TOOL SOURCE_DIR
+    serve_browser.py ZARNEX_SERVE ZARNEX_TOOL SOURCE_DIR [TEST ...]
 """
 import json
 import os
@@ -17,6 +17,7 @@ import tempfile
 import time
 import unittest
 
+import cairo
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -150,27 +151,61 @@ class Forms(unittest.TestCase):
         self.assertIn("ERROR_INVALID_VALUE", error.text)
         self.assertEqual(error.get_attribute("role"), "alert")
 
-    def test_decode_shows_a_table_and_the_document(self):
+    def test_decode_shows_readable_sections_and_the_document(self):
+        """Each decoded document reads in sections, with words for labels and
+        amounts, dates, rates and accounts as people write them; its XML or
+        JSON, as the tool writes it, is one click away."""
         load_page()
-        xml = read(os.path.join(EXAMPLES, "pay-one-off.xml"))
-        code = tool("--encode", data=xml).decode()
-        DRIVER.find_element(By.ID, "decode-input").send_keys(code + "\nNOTACODE\n")
-        Select(DRIVER.find_element(By.ID, "decode-format")).select_by_value("xml")
-        DRIVER.find_element(By.ID, "decode-submit").click()
-        articles = WebDriverWait(DRIVER, 20).until(
-            lambda d: d.find_elements(By.CSS_SELECTOR, "#decode-result article.decoded"))
-        self.assertEqual(len(articles), 2)
-        first = articles[0]
-        self.assertIn("Pay", first.find_element(By.TAG_NAME, "h3").text)
-        cells = {row.find_element(By.TAG_NAME, "th").get_attribute("title"):
-                 row.find_element(By.TAG_NAME, "td").text
-                 for row in first.find_elements(By.CSS_SELECTOR, "tbody tr")}
-        self.assertEqual(cells["Payments[1].Amount"], "1,250.40")
-        self.assertEqual(cells["Payments[1].PaymentDueDate"], "December 21, 2026")
-        self.assertEqual(cells["Payments[1].CurrencyCode"], "EUR")
-        self.assertEqual(first.find_element(By.CSS_SELECTOR, "pre.document").text.encode(),
-                         tool("--decode", data=code.encode()))
-        self.assertIn("ERROR_", articles[1].find_element(By.CSS_SELECTOR, ".error").text)
+        cases = [  # example, {path: shown}, section headings, format
+            ("pay-one-off.xml", {"InvoiceID": "FV-2026-0142",
+                                 "Payments[1].Amount": "1,250.40 EUR",
+                                 "Payments[1].PaymentDueDate": "December 21, 2026",
+                                 "Payments[1].PaymentOptions": "Payment order",
+                                 "Payments[1].BankAccounts[1].IBAN": "SK31 1200 0000 1987 4263 7541"},
+             ["Payment order", "Payments", "Payment 1", "Bank accounts", "Bank account 1"], "xml"),
+            ("invoice.xml", {"IssueDate": "December 7, 2026",
+                             "TaxCategorySummaries[1].ClassifiedTaxCategory": "23 %",
+                             "TaxCategorySummaries[1].TaxAmount": "233.81 EUR",
+                             "MonetarySummary.PayableAmount": "1,250.40 EUR",
+                             "PaymentMeans": "Bank transfer"},
+             ["Invoice", "Supplier", "Address", "Customer", "Tax summaries", "Tax summary 1", "Totals"], "json"),
+            ("invoice-items-full.xml", {}, ["Invoice lines", "Lines", "Line 1"], "xml"),
+        ]
+        codes = [tool("--encode", data=read(os.path.join(EXAMPLES, name))).decode()
+                 for name, _, _, _ in cases]
+        for (name, shown, headings, form), code in zip(cases, codes):
+            with self.subTest(example=name):
+                box = DRIVER.find_element(By.ID, "decode-input")
+                box.clear()
+                box.send_keys(code + ("\nNOTACODE\n" if form == "xml" else ""))
+                Select(DRIVER.find_element(By.ID, "decode-format")).select_by_value(form)
+                DRIVER.find_element(By.ID, "decode-submit").click()
+                wait_for("#decode-result article.decoded section.readable")
+                first = DRIVER.find_element(By.CSS_SELECTOR, "#decode-result article.decoded")
+                values = {dd.get_attribute("data-path"): dd.text
+                          for dd in first.find_elements(By.CSS_SELECTOR, "dd")}
+                for path, text in shown.items():
+                    self.assertEqual(values.get(path), text, path)
+                payable = first.find_elements(By.CSS_SELECTOR, "p.payable")
+                self.assertEqual([p.text for p in payable],
+                                 ["To pay: " + shown["MonetarySummary.PayableAmount"]]
+                                 if "MonetarySummary.PayableAmount" in shown else [])
+                titles = [h.text for h in first.find_elements(By.CSS_SELECTOR, "section.readable > :first-child")]
+                for heading in headings:
+                    self.assertIn(heading, titles)
+                # Labels are words, never element names.
+                for dt in first.find_elements(By.TAG_NAME, "dt"):
+                    self.assertNotRegex(dt.text, r"[a-z][A-Z]")
+                # The text: hidden until asked for, then exactly the tool's.
+                raw = first.find_element(By.CSS_SELECTOR, "details.raw pre.document")
+                self.assertFalse(raw.is_displayed())
+                first.find_element(By.CSS_SELECTOR, "details.raw summary").click()
+                self.assertEqual(raw.text.encode(), tool(
+                    "--decode", *(["--json"] if form == "json" else []), data=code.encode()).strip())
+                if form == "xml":
+                    articles = DRIVER.find_elements(By.CSS_SELECTOR, "#decode-result article.decoded")
+                    self.assertEqual(len(articles), 2)
+                    self.assertIn("ERROR_", articles[1].find_element(By.CSS_SELECTOR, ".error").text)
 
     def test_check_shows_each_finding_beside_its_field(self):
         load_page()
@@ -182,6 +217,10 @@ class Forms(unittest.TestCase):
         DRIVER.find_element(By.ID, "check-submit").click()
         row = wait_for('#check-result tr[data-path="LocalCurrencyCode"]')
         self.assertEqual(row.get_attribute("class"), "has-problem")
+        # The field in words, its element's name beneath as findings spell it.
+        self.assertEqual(row.find_element(By.TAG_NAME, "th").text.split("\n"), ["Currency", "LocalCurrencyCode"])
+        summary = DRIVER.find_element(By.CSS_SELECTOR, '#check-result tr[data-path="TaxCategorySummaries/TaxCategorySummary[1]"] th')
+        self.assertEqual(summary.text.split("\n"), ["Tax summary 1", "TaxCategorySummary[1]"])
         finding = row.find_element(By.CSS_SELECTOR, ".finding.problem")
         self.assertTrue(finding.text.startswith("Problem:"))
         self.assertIn("problem", DRIVER.find_element(By.CSS_SELECTOR, "#check-result h3").text)
@@ -301,6 +340,67 @@ class FillIn(unittest.TestCase):
         self.assertIn("upper case", wait_for("#decode-result .case-note").text)
         self.assertIn("Pay", DRIVER.find_element(By.CSS_SELECTOR, "#decode-result h3").text)
 
+    def test_every_field_and_option_is_labelled_and_explained(self):
+        """Each field of each kind's form is labelled and explained in the
+        words of docs/fields.md, its help tied to it and readable in a
+        phone-wide window; each option of the page has help of its own."""
+        labels, helps = {}, {}
+        with open(os.path.join(SOURCE, "docs", "fields.md"), encoding="utf-8") as f:
+            for line in f:
+                cells = [c.strip().strip("`") for c in line.strip().strip("|").split("|")]
+                if line.startswith("| `"):
+                    labels[cells[0]] = cells[1]
+                    if len(cells) > 2:
+                        helps[cells[0]] = cells[2]
+        load_page(390, 844)
+        width = DRIVER.execute_script("return document.documentElement.clientWidth")
+        described = """
+          const text = (c) => (c.getAttribute('aria-describedby') || '').split(/\\s+/)
+            .map((id) => document.getElementById(id)).filter((n) => n).map((n) => n.textContent).join(' ').trim();
+          const out = [];
+          for (const c of document.querySelectorAll(arguments[0])) {
+            const label = c.tagName === 'FIELDSET' ? c.querySelector('legend').textContent
+              : Array.from(document.querySelectorAll('label[for="' + c.id + '"]')).map((l) => l.textContent).join('');
+            const help = document.getElementById((c.getAttribute('aria-describedby') || '').split(' ')[0]);
+            const box = help ? help.getBoundingClientRect() : { right: 0 };
+            out.push([c.id, c.getAttribute('data-path') || '', c.type || c.tagName, label, text(c),
+                      box.right, help ? parseFloat(getComputedStyle(help).fontSize) : 0]);
+          }
+          return out;"""
+        seen = set()
+        for kind, example in (("Pay", "pay-standing-order.json"), ("Pay", "pay-direct-debit.json"),
+                              ("Invoice", "invoice-foreign-currency.json"),
+                              ("Invoice", "invoice-single-line.json"), ("InvoiceItems", "invoice-items-full.json")):
+            set_text("encode-input", read(os.path.join(EXAMPLES, "json", example)).decode())
+            wait_for("#fill-fields [data-path]")
+            rows = DRIVER.execute_script(described, "#fill-fields input, #fill-fields select, #fill-fields fieldset")
+            self.assertGreater(len(rows), 10, example)
+            for id_, path, type_, label, help_, right, size in rows:
+                with self.subTest(example=example, field=id_ or path):
+                    if type_ == "checkbox":  # a word of a flag set
+                        word = DRIVER.find_element(By.ID, id_).get_attribute("value")
+                        self.assertEqual(label, labels.get(word, word))
+                        continue
+                    item = re.search(r"([A-Za-z]+)\[(\d+)\]$", path)
+                    key = re.sub(r"\[\d+\]$", "", path).split(".")[-1]
+                    if item:  # an item of a list: the label of its record, numbered
+                        record = DRIVER.find_element(By.CSS_SELECTOR, f'fieldset[data-path="{path}"] > legend').text
+                        self.assertRegex(record, r"^[A-Z][a-z ]+ \d+$")
+                        continue
+                    seen.add(key)
+                    self.assertEqual(label, labels[key])
+                    self.assertTrue(help_.startswith(helps[key]), help_)
+                    self.assertLessEqual(right, width)
+                    self.assertGreaterEqual(size, 12)
+        # Every element with a form field was met (computed ones have none).
+        self.assertGreater(len(seen), 60)
+        options = DRIVER.execute_script(described, "main form input, main form select, main form textarea")
+        for id_, _, _, label, help_, right, size in options:
+            with self.subTest(option=id_):
+                self.assertTrue(label.strip())
+                self.assertGreater(len(help_), 20)
+                self.assertLessEqual(right, width)
+
     def test_keyboard_alone_in_a_phone_wide_window(self):
         load_page(390, 844)
         actions = webdriver.ActionChains(DRIVER)
@@ -325,6 +425,146 @@ class FillIn(unittest.TestCase):
         actions.send_keys(Keys.ENTER).perform()
         self.assertEqual(wait_for("#encode-code").text.encode(), tool(
             "--encode", "--json", data=read(os.path.join(EXAMPLES, "json", "pay-one-off.json"))))
+
+
+def invoice_pdf(path):
+    """A one-page A4 invoice drawn with cairo: a heading and a table of
+    lines in the upper half, the lower half free for the payment box."""
+    surface = cairo.PDFSurface(path, 595, 842)
+    context = cairo.Context(surface)
+    context.select_font_face("Liberation Sans")
+    context.set_font_size(20)
+    context.move_to(50, 80)
+    context.show_text("Invoice FV-2026-0142")
+    context.set_font_size(11)
+    for row, (item, price) in enumerate([("Office chair", "812.00"), ("Desk lamp", "204.59")]):
+        context.move_to(50, 140 + 20 * row)
+        context.show_text(item)
+        context.move_to(450, 140 + 20 * row)
+        context.show_text(price)
+    context.rectangle(45, 125, 505, 45)
+    context.stroke()
+    surface.finish()
+
+
+def download(link_id, folder):
+    """The file a download link of the page gives, saved by the browser
+    into @a folder as a person's click saves it."""
+    DRIVER.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    link = DRIVER.find_element(By.ID, link_id)
+    path = os.path.join(folder, link.get_attribute("download"))
+    link.click()
+    WebDriverWait(DRIVER, 30).until(lambda d: os.path.exists(path) and os.path.getsize(path) > 0)
+    return read(path)
+
+
+class Stamp(unittest.TestCase):
+    """The form that puts the code on an invoice PDF."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.pdf = os.path.join(self.folder.name, "invoice.pdf")
+        invoice_pdf(self.pdf)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def stamped_code(self):
+        """The preview shown and the code read back from the downloaded PDF's page."""
+        shown = WebDriverWait(DRIVER, 60).until(lambda d: d.find_elements(
+            By.CSS_SELECTOR, "#stamp-preview, #stamp-result .error"))[0]
+        self.assertEqual(shown.get_attribute("id"), "stamp-preview", shown.text)
+        preview = shown
+        # The result takes the focus, so a screen reader reads it next.
+        self.assertEqual(DRIVER.switch_to.active_element.text, "The stamped page")
+        WebDriverWait(DRIVER, 10).until(lambda d: d.execute_script(
+            "return arguments[0].complete && arguments[0].naturalWidth > 400", preview))
+        self.assertTrue(DRIVER.find_element(By.ID, "stamp-download").get_attribute("download")
+                        .endswith(".pdf"))
+        stamped = os.path.join(self.folder.name, "stamped.pdf")
+        saved = os.path.join(self.folder.name, "saved")
+        os.mkdir(saved)
+        with open(stamped, "wb") as f:
+            f.write(download("stamp-download", saved))
+        page = os.path.join(self.folder.name, "page")
+        subprocess.run(["pdftoppm", "-r", "150", "-png", "-singlefile", stamped, page],
+                       check=True, timeout=60)
+        return subprocess.run(["zbarimg", "-q", "--raw", page + ".png"],
+                              capture_output=True, timeout=60).stdout.strip()
+
+    def test_the_document_of_the_form_stamped_and_read_back(self):
+        load_page()
+        Select(DRIVER.find_element(By.ID, "fill-kind")).select_by_value("Pay")
+        DRIVER.find_element(By.ID, "fill-example").click()
+        wait_for("#f-Payments-1-Amount")
+        DRIVER.find_element(By.ID, "stamp-pdf").send_keys(self.pdf)
+        Select(DRIVER.find_element(By.ID, "stamp-page")).select_by_value("last")
+        DRIVER.find_element(By.ID, "stamp-submit").click()
+        expected = tool("--encode", "--json",
+                        data=read(os.path.join(EXAMPLES, "json", "pay-one-off.json")))
+        self.assertEqual(self.stamped_code(), expected)
+        # The stamped file scanned on the page reads as the payment it carries.
+        DRIVER.find_element(By.ID, "scan-file").send_keys(os.path.join(self.folder.name, "stamped.pdf"))
+        DRIVER.find_element(By.ID, "scan-submit").click()
+        amount = wait_for('#scan-result dd[data-path="Payments[1].Amount"]', timeout=60)
+        self.assertEqual(amount.text, "1,250.40 EUR")
+        self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "#scan-result section.readable > h5").text,
+                         "Payment order")
+        # The service's refusals shown as the page shows errors, each with
+        # a hint and the tool's line: a file that is no PDF, a page with no
+        # room for the box.
+        text = os.path.join(self.folder.name, "notes.pdf")
+        with open(text, "w") as f:
+            f.write("not a PDF at all\n")
+        full = os.path.join(self.folder.name, "full.pdf")
+        surface = cairo.PDFSurface(full, 300, 300)
+        context = cairo.Context(surface)
+        context.rectangle(0, 0, 300, 300)
+        context.fill()
+        surface.finish()
+        for path, hint in ((text, "not a PDF file"), (full, "A new page at the end")):
+            with self.subTest(pdf=os.path.basename(path)):
+                DRIVER.find_element(By.ID, "stamp-pdf").send_keys(path)
+                DRIVER.find_element(By.ID, "stamp-submit").click()
+                error = wait_for("#stamp-result .error", timeout=60)
+                self.assertEqual(error.get_attribute("role"), "alert")
+                self.assertIn(hint, error.text)
+                self.assertIn("ERROR_PDF", DRIVER.find_element(By.CSS_SELECTOR, "#stamp-result .tool-line").text)
+
+    def test_a_code_stamped_with_the_keyboard_alone_in_a_phone_wide_window(self):
+        load_page(390, 844)
+        code = tool("--encode", data=read(os.path.join(EXAMPLES, "invoice.xml")))
+        actions = webdriver.ActionChains(DRIVER)
+        for _ in range(12):  # the link to the section, among the first stops
+            actions.send_keys(Keys.TAB).perform()
+            if (DRIVER.switch_to.active_element.get_attribute("href") or "").endswith("#stamp"):
+                break
+        actions.send_keys(Keys.ENTER).send_keys(Keys.TAB).perform()
+        self.assertEqual(DRIVER.switch_to.active_element.get_attribute("id"), "stamp-source-document")
+        actions.send_keys(Keys.ARROW_DOWN).send_keys(Keys.TAB).perform()  # "A code", then its box
+        self.assertEqual(DRIVER.switch_to.active_element.get_attribute("id"), "stamp-code")
+        actions.send_keys(code.decode().lower()).perform()  # taken in upper case
+        actions.send_keys(Keys.TAB).perform()
+        self.assertEqual(DRIVER.switch_to.active_element.get_attribute("id"), "stamp-pdf")
+        # A file is chosen in the system's dialog, which Selenium stands in for.
+        DRIVER.find_element(By.ID, "stamp-pdf").send_keys(self.pdf)
+        actions.send_keys(Keys.TAB).perform()
+        stops = []
+        for _ in range(12):
+            active = DRIVER.switch_to.active_element
+            stops.append(active.get_attribute("id"))
+            if stops[-1] == "stamp-submit":
+                break
+            if stops[-1] == "stamp-size":
+                active.send_keys("40")
+            actions.send_keys(Keys.TAB).perform()
+        # Disabled choices are passed over until chosen.
+        self.assertEqual(stops, ["stamp-page", "stamp-at", "stamp-size", "stamp-read-back", "stamp-submit"])
+        actions.send_keys(Keys.ENTER).perform()
+        self.assertEqual(self.stamped_code(), code)
+        overflow = DRIVER.execute_script(
+            "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+        self.assertLessEqual(overflow, 0)
 
 
 class Access(unittest.TestCase):
@@ -353,6 +593,11 @@ class Access(unittest.TestCase):
         self.assertIn("Pay", heading.text)
         # The result takes the focus, so a screen reader reads it next.
         self.assertEqual(DRIVER.switch_to.active_element, heading)
+        # The document's text opens from the keyboard too.
+        webdriver.ActionChains(DRIVER).send_keys(Keys.TAB).perform()
+        self.assertEqual(DRIVER.switch_to.active_element.tag_name, "summary")
+        webdriver.ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+        self.assertTrue(wait_for("#decode-result details.raw pre.document").text.startswith("<"))
 
     def test_narrow_window(self):
         load_page(360, 740)
@@ -360,7 +605,7 @@ class Access(unittest.TestCase):
         code = DRIVER.find_element(By.ID, "encode-code").text
         DRIVER.find_element(By.ID, "decode-input").send_keys(code)
         DRIVER.find_element(By.ID, "decode-submit").click()
-        wait_for("#decode-result table")
+        wait_for("#decode-result section.readable")
         # Nothing sticks out sideways: the page scrolls only down.
         overflow = DRIVER.execute_script(
             "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
@@ -435,4 +680,4 @@ class Access(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[4:]])

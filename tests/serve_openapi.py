@@ -85,9 +85,16 @@ class Description(unittest.TestCase):
         self.assertIn("ClassifiedTaxCategory", schemas["InvoiceLine"]["properties"])
         self.assertEqual(schemas["Payment"]["properties"]["PaymentOptions"]["items"]["enum"][0],
                          "paymentorder")
-        # The element reference's words, and computed amounts read-only.
-        self.assertTrue(schemas["BankAccount"]["properties"]["IBAN"]["description"]
-                        .startswith("IBAN: two upper-case letters"))
+        # People's words (docs/fields.md) as title and help, then the element
+        # reference's words; computed amounts read-only.
+        iban = schemas["BankAccount"]["properties"]["IBAN"]
+        self.assertEqual(iban["title"], "IBAN")
+        self.assertTrue(iban["description"].startswith("The account number in international form"))
+        self.assertTrue(iban["description"].endswith(" (" + iban["x-reference"] + ")"))
+        self.assertTrue(iban["x-reference"].startswith("IBAN: two upper-case letters"))
+        self.assertEqual(schemas["Payment"]["properties"]["PaymentDueDate"]["title"], "Due date")
+        self.assertEqual(schemas["Payment"]["properties"]["PaymentOptions"]["items"]["x-labels"]
+                         ["directdebit"], "Direct debit")
         self.assertTrue(schemas["MonetarySummary"]["properties"]["PayableAmount"]["readOnly"])
         self.assertNotIn("readOnly", schemas["MonetarySummary"]["properties"]["PaidDepositsAmount"])
 

@@ -77,37 +77,30 @@
     if (doc.getElementsByTagName("parsererror").length) return null;
     return xmlRows(doc.documentElement);
   }
-  function readable(name, value) {
-    if (/^-?\d+(\.\d+)?$/.test(value) && /(Amount|Price)$/.test(name))
-      return Number(value).toLocaleString("en", { minimumFractionDigits: 2, maximumFractionDigits: 8 });
-    if (/^\d{4}-\d{2}-\d{2}$/.test(value) && /Date$/.test(name)) {
-      const day = new Date(value + "T00:00:00Z");
-      if (!isNaN(day)) return day.toLocaleDateString("en", { day: "numeric", month: "long", year: "numeric", timeZone: "UTC" });
-    }
-    return value;
-  }
+  // The fields of a checked document, each with its findings.
   function fieldTable(rows, caption, findings) {
     const head = el("thead", null, el("tr", null, el("th", { scope: "col", text: "Field" }),
-      el("th", { scope: "col", text: "Value" }), findings ? el("th", { scope: "col", text: "Finding" }) : null));
+      el("th", { scope: "col", text: "Value" }), el("th", { scope: "col", text: "Finding" })));
     const body = el("tbody");
     for (const row of rows) {
       const name = el("th", { scope: "row", title: row.path });
       name.style.paddingLeft = (0.5 + row.depth * 1.1) + "rem";
-      name.textContent = words(row.name.replace(/\[(\d+)\]$/, " $1"));
-      // A decoded document reads as people write: amounts with their
-      // cents and thousands, dates in words (the text as written in the
-      // cell's title, and in the XML or JSON below).
-      const shown = findings ? row.value : readable(row.name, row.value);
-      const cell = el("td", { text: shown });
-      if (shown !== row.value) cell.setAttribute("title", row.value);
-      const tr = el("tr", { "data-path": row.path }, name, cell);
-      if (findings) {
-        const cell = el("td", { class: "findings" });
-        for (const f of findings.get(row.path) || []) cell.append(findingNode(f));
-        if (cell.querySelector(".problem")) tr.className = "has-problem";
-        else if (cell.childElementCount) tr.className = "has-warning";
-        tr.append(cell);
+      // The label in words, the element's name beneath it as the findings
+      // and the document spell it.
+      const item = /^(.*?)(?:\[(\d+)\])?$/.exec(row.name);
+      const label = item[1] === "type" ? words(item[1]) : titleOf(item[1], Boolean(item[2]));
+      name.append(label + (item[2] ? " " + item[2] : ""));
+      if (label !== item[1]) {
+        // Long names break between their words only.
+        const element = el("span", { class: "element" });
+        row.name.split(/(?=[A-Z][a-z])/).forEach((part, i) => { if (i) element.append(el("wbr")); element.append(part); });
+        name.append(element);
       }
+      const cell = el("td", { class: "findings" });
+      for (const f of findings.get(row.path) || []) cell.append(findingNode(f));
+      const tr = el("tr", { "data-path": row.path }, name, el("td", { text: row.value }), cell);
+      if (cell.querySelector(".problem")) tr.className = "has-problem";
+      else if (cell.childElementCount) tr.className = "has-warning";
       body.append(tr);
     }
     return el("div", { class: "table-wrap" }, el("table", null, el("caption", { class: "hint", text: caption }), head, body));
@@ -126,6 +119,40 @@
   const words = (name) => name.replace(/([a-z])([A-Z])/g, "$1 $2").replace(/([A-Z]+)([A-Z][a-z])/g, "$1 $2")
     .replace(/\bID\b/g, "ID").replace(/^(.)(.*)$/, (m, a, b) => a + b.toLowerCase()).replace(/\b(iban|bic|id|vat)\b/gi, (w) => w.toUpperCase());
   const fill = { schemas: null, examples: null, model: null, timer: 0, checkToken: 0 };
+  // A member's name in people's words, and its short help tied to the group
+  // it explains (both from the element reference, through the schemas).
+  const labelOf = (schema, key) => (schema && schema.title) || words(key);
+  // The label of an element by its name alone (docs/fields.md keys them
+  // so); for an item of a list named as the list (JSON), its record's.
+  function titleOf(name, item) {
+    if (fill.schemas) {
+      if (fill.schemas[name] && fill.schemas[name].title) return fill.schemas[name].title;
+      for (const schema of Object.values(fill.schemas)) {
+        const property = schema.properties && schema.properties[name];
+        if (!property || !property.title) continue;
+        const record = item && property.type === "array" ? refName(property.items) : null;
+        return record ? fill.schemas[record].title : property.title;
+      }
+    }
+    return words(name);
+  }
+  const wordOf = (schema, word) => (schema && schema["x-labels"] && schema["x-labels"][word]) || word;
+  // The help of a member: people's words first, the reference's words on
+  // its form after them in small print (the two as one text for screen
+  // readers and client generators).
+  function helpNode(schema, id) {
+    const node = el("span", { class: "hint help", id: id });
+    const text = (schema && schema.description) || "";
+    const tail = schema && schema["x-reference"] ? " (" + schema["x-reference"] + ")" : "";
+    if (tail && text.endsWith(tail)) node.append(text.slice(0, -tail.length), el("span", { class: "reference", text: tail }));
+    else node.append(text);
+    return node;
+  }
+  function helpFor(schema, group, path) {
+    const id = fieldId(path) + "-help";
+    group.setAttribute("aria-describedby", id);
+    return helpNode(schema, id);
+  }
   const refName = (schema) => schema && schema.$ref ? schema.$ref.split("/").pop() : null;
   const fieldId = (path) => ("f-" + path.replace(/[^A-Za-z0-9]+/g, "-")).replace(/-$/, "");
   const isDecimal = (schema) => Array.isArray(schema.type) && schema.type.includes("number");
@@ -168,7 +195,7 @@
     if (schema.enum) {
       input = el("select", { id: id });
       input.append(el("option", { value: "", text: "(none)" }));
-      for (const w of schema.enum) input.append(el("option", { value: w, text: w }));
+      for (const w of schema.enum) input.append(el("option", { value: w, text: wordOf(schema, w) }));
       input.value = value == null ? "" : value;
     } else {
       input = el("input", { id: id, type: schema.format === "date" ? "date" : schema.type === "integer" ? "number" : "text" });
@@ -183,13 +210,13 @@
       holder[key] = v === "" ? undefined : isDecimal(schema) ? decimalValue(v) : schema.type === "integer" ? Number(v) : v;
       writeText();
     });
-    return el("div", { class: "field" }, el("label", { for: id, text: words(key) }),
-              el("span", { class: "hint help", id: id + "-help", text: schema.description || "" }), input,
+    return el("div", { class: "field" }, el("label", { for: id, text: labelOf(schema, key) }),
+              helpNode(schema, id + "-help"), input,
               el("span", { class: "note", id: id + "-note", "data-note": path }));
   }
   function flagsFor(schema, key, path, holder) {
     const group = el("fieldset", { class: "flags-group", "data-path": path });
-    group.append(el("legend", { text: words(key) }));
+    group.append(el("legend", { text: labelOf(schema, key) }), helpFor(schema, group, path));
     const box = el("div", { class: "flags" });
     for (const w of schema.items.enum) {
       const id = fieldId(path + "-" + w);
@@ -201,7 +228,7 @@
         holder[key] = schema.items.enum.filter((x) => set.has(x));
         writeText();
       });
-      box.append(el("span", null, check, el("label", { for: id, text: words(w) })));
+      box.append(el("span", null, check, el("label", { for: id, text: wordOf(schema.items, w) })));
     }
     group.append(box, el("span", { class: "note", "data-note": path }));
     return group;
@@ -215,12 +242,13 @@
       const record = refName(property);
       if (record) {
         if (!holder[key] || typeof holder[key] !== "object") holder[key] = {};
-        const group = el("fieldset", { "data-path": childPath }, el("legend", { text: words(key) }));
+        const group = el("fieldset", { "data-path": childPath }, el("legend", { text: labelOf(property, key) }));
+        group.append(helpFor(property, group, childPath));
         recordFields(record, holder[key], childPath, group, false);
         group.append(el("span", { class: "note", "data-note": childPath }));
         container.append(group);
       } else if (property.type === "array" && refName(property.items)) {
-        container.append(listFields(refName(property.items), key, holder, childPath));
+        container.append(listFields(refName(property.items), key, holder, childPath, property));
       } else if (property.type === "array") {
         container.append(flagsFor(property, key, childPath, holder));
       } else {
@@ -228,22 +256,24 @@
       }
     }
   }
-  function listFields(item, key, holder, path) {
+  function listFields(item, key, holder, path, property) {
     if (!Array.isArray(holder[key])) holder[key] = [];
-    const group = el("fieldset", { class: "list", "data-path": path }, el("legend", { text: words(key) }));
+    const group = el("fieldset", { class: "list", "data-path": path }, el("legend", { text: labelOf(property, key) }));
+    group.append(helpFor(property, group, path));
+    const itemLabel = labelOf(fill.schemas[item], item);
     holder[key].forEach((entry, i) => {
       if (!entry || typeof entry !== "object") holder[key][i] = {};
       const itemPath = path + "[" + (i + 1) + "]";
-      const box = el("fieldset", { "data-path": itemPath }, el("legend", { text: words(item) + " " + (i + 1) }));
+      const box = el("fieldset", { "data-path": itemPath }, el("legend", { text: itemLabel + " " + (i + 1) }));
       recordFields(item, holder[key][i], itemPath, box, false);
       const remove = el("button", { type: "button", class: "secondary", id: fieldId(itemPath) + "-remove",
-                                    text: "Remove " + words(item).toLowerCase() + " " + (i + 1) });
+                                    text: "Remove " + itemLabel.toLowerCase() + " " + (i + 1) });
       remove.addEventListener("click", () => { holder[key].splice(i, 1); renderForm(); writeText(); $(fieldId(path) + "-add").focus(); });
       box.append(el("span", { class: "note", "data-note": itemPath }), remove);
       group.append(box);
     });
     const add = el("button", { type: "button", class: "secondary", id: fieldId(path) + "-add",
-                               text: "Add " + words(item).toLowerCase() });
+                               text: "Add " + itemLabel.toLowerCase() });
     add.addEventListener("click", () => {
       holder[key].push({});
       renderForm();
@@ -253,6 +283,88 @@
     });
     group.append(add, el("span", { class: "note", "data-note": path }));
     return group;
+  }
+  // A decoded document as people read it: a headed section for the
+  // document and for each of its records and lists (payments, parties, tax
+  // summaries, lines), each field under its label in words; amounts with
+  // thousands, cents and their currency, dates in words, an IBAN in groups
+  // of four. Decimals keep the digits the service wrote (the JSON text's
+  // own, not a double's).
+  const parseExact = (text) => JSON.parse(text, (key, value, context) =>
+    typeof value === "number" && context && context.source ? context.source : value);
+  function decimalText(raw, fraction) {
+    const m = /^(-?)(\d+)(?:\.(\d+))?$/.exec(String(raw));
+    if (!m) return String(raw);
+    const digits = (m[3] || "").padEnd(fraction, "0");
+    return m[1] + m[2].replace(/\B(?=(\d{3})+(?!\d))/g, ",") + (digits ? "." + digits : "");
+  }
+  function percentText(raw) {
+    const m = /^(\d+)(?:\.(\d*))?$/.exec(String(raw));
+    if (!m) return String(raw);
+    const fraction = (m[2] || "").padEnd(2, "0");
+    const rest = fraction.slice(2).replace(/0+$/, "");
+    return (m[1] + fraction.slice(0, 2)).replace(/^0+(?=\d)/, "") + (rest ? "." + rest : "") + " %";
+  }
+  function valueText(key, schema, value, currency) {
+    if (Array.isArray(value)) return value.map((w) => wordOf(schema.items, w)).join(", ");
+    if (schema.enum) return wordOf(schema, value);
+    if (schema.format === "date") {
+      const day = new Date(value + "T00:00:00Z");
+      return isNaN(day) ? String(value) : day.toLocaleDateString("en", { day: "numeric", month: "long", year: "numeric", timeZone: "UTC" });
+    }
+    if (key === "IBAN") return String(value).replace(/(.{4})(?=.)/g, "$1 ");
+    if (key === "ClassifiedTaxCategory") return percentText(value);
+    if (isDecimal(schema) && /Amount$/.test(key)) return decimalText(value, 2) + (currency ? " " + currency : "");
+    if (isDecimal(schema)) return decimalText(value, 0);
+    return String(value);
+  }
+  function readableRecord(name, record, path, level, currency) {
+    const schema = fill.schemas[name];
+    const list = el("dl", { class: "fields" });
+    const below = [];
+    currency = record.CurrencyCode || record.LocalCurrencyCode || currency;
+    const heading = (text) => el("h" + Math.min(level + 1, 6), { text: text });
+    for (const [key, property] of Object.entries(schema.properties)) {
+      const value = record[key];
+      if (key === "type" || value == null) continue;
+      const childPath = path ? path + "." + key : key;
+      const record_ = refName(property);
+      const item = property.type === "array" ? refName(property.items) : null;
+      if (record_) {
+        below.push(readableRecord(record_, value, childPath, level + 1, currency).section(labelOf(property, key)));
+      } else if (item) {
+        const group = el("section", { class: "readable", "data-path": childPath }, heading(labelOf(property, key)));
+        value.forEach((entry, i) => group.append(readableRecord(item, entry, childPath + "[" + (i + 1) + "]", level + 1, currency)
+          .section(labelOf(fill.schemas[item], item) + " " + (i + 1))));
+        below.push(group);
+      } else {
+        const shown = valueText(key, property, value, currency);
+        const dd = el("dd", { "data-path": childPath, text: shown });
+        if (shown !== String(value)) dd.setAttribute("title", String(value));
+        list.append(el("dt", { text: labelOf(property, key) }), dd);
+      }
+    }
+    return { section: (title) => el("section", { class: "readable", "data-path": path }, heading(title),
+                                    list.childElementCount ? list : null, ...below) };
+  }
+  function readableDocument(doc, level) {
+    const name = schemaOfType(doc.type);
+    if (!name) return el("pre", { class: "document", text: JSON.stringify(doc, null, 2) });
+    const title = name === "Pay" ? "Payment order" : name === "InvoiceItems" ? "Invoice lines" :
+      wordOf(fill.schemas.Invoice.properties.type, doc.type);
+    const section = readableRecord(name, doc, "", level, null).section(title);
+    // What an invoice asks to be paid, first, as the reader looks for it.
+    const totals = doc.MonetarySummary;
+    if (totals && totals.PayableAmount != null) {
+      const property = fill.schemas.MonetarySummary.properties.PayableAmount;
+      section.firstChild.after(el("p", { class: "payable" }, el("strong", { text: labelOf(property, "PayableAmount") + ": " }),
+        valueText("PayableAmount", property, totals.PayableAmount, doc.LocalCurrencyCode)));
+    }
+    return section;
+  }
+  function rawText(label, text) {
+    return el("details", { class: "raw" }, el("summary", { text: "Show the " + label + " text" }),
+              el("pre", { class: "document", text: text }));
   }
   function schemaOfType(type) {
     return type === "Pay" || type === "InvoiceItems" ? type : fill.schemas.Invoice.properties.type.enum.includes(type) ? "Invoice" : null;
@@ -340,6 +452,10 @@
     }
     if (/is misspelt|case-sensitive/.test(detail))
       return "Field names must be written exactly, capital letters included: " + (problem.message || detail);
+    if (/no free room .*stamp_page=new/.test(detail))
+      return "There is no free room for the payment box on that page: choose \u201cA new page at the end\u201d, or give a place for it.";
+    if (/^ERROR_PDF: Not a PDF/.test(detail))
+      return "The file chosen is not a PDF file: choose the invoice as a PDF.";
     if (/Invalid base32hex/.test(detail))
       return "A code holds only the digits 0\u20139 and the capital letters A\u2013V.";
     return "";
@@ -448,13 +564,13 @@
           showProblem(box, problem, code);
           item.append(el("h3", { id: "decoded-" + index, text: "Code " + index }), box);
         } else {
-          const document_ = await asJson.json();
+          await loadSchemas();
+          const document_ = parseExact(await asJson.text());
           const text = await asText.text();
-          item.append(el("h3", { id: "decoded-" + index, text: "Code " + index + ": " + document_.type +
+          item.append(...[el("h3", { id: "decoded-" + index, text: "Code " + index + ": " + document_.type +
                                    (document_.InvoiceID ? " " + document_.InvoiceID : "") }), caseNote,
-                      fieldTable(jsonRows(document_), "The fields of the document", null),
-                      el("h4", { text: format === "json" ? "JSON" : "XML" }),
-                      el("pre", { class: "document", text: format === "json" ? JSON.stringify(JSON.parse(text), null, 2) : text }));
+                      readableDocument(document_, 3),
+                      rawText(format === "json" ? "JSON" : "XML", text)].filter((n) => n));
         }
         parts.push(item);
       }
@@ -471,6 +587,7 @@
     const strict = $("check-strict").checked ? "?strict=true" : "";
     box.replaceChildren(el("p", { text: "Checking\u2026" }));
     try {
+      await loadSchemas();
       const response = await fetch("/v1/check" + strict, { method: "POST", body: text,
         headers: { "Content-Type": isJson(text) ? "application/json" : "application/xml", "Accept": "application/json" } });
       const answer = await response.json();
@@ -516,16 +633,90 @@
       const response = await fetch("/v1/scan?form=json", { method: "POST", body: file,
         headers: { "Content-Type": file.type || "application/octet-stream", "Accept": "application/json" } });
       if (!response.ok) { showError(box, await problemText(response)); return; }
-      const answer = await response.json();
+      await loadSchemas();
+      const answerText = await response.text();
+      const answer = parseExact(answerText);
+      const asWritten = JSON.parse(answerText).symbols;
       const heading = el("h3", { text: answer.symbols.length + (answer.symbols.length === 1 ? " symbol" : " symbols") + " found" });
       const parts = [heading];
       answer.symbols.forEach((symbol, i) => {
         parts.push(el("h4", { text: "Symbol " + (i + 1) + " (page " + symbol.page + ")" }),
                    el("p", { class: "code", text: symbol.text }));
-        if (symbol.document) parts.push(fieldTable(jsonRows(symbol.document), "The fields of the document", null));
+        if (symbol.document) parts.push(readableDocument(symbol.document, 4), rawText("JSON", JSON.stringify(asWritten[i].document, null, 2)));
         else parts.push(el("p", { class: "error", text: symbol.error }));
       });
       box.replaceChildren(...parts);
+      focusResult(heading);
+    } catch (e) { showError(box, "The server did not answer: " + e.message); }
+  });
+
+  // Stamp: the payment box put on an invoice's page. The document comes
+  // from the encode section (form or text) or a code is given; the same
+  // request answers the stamped page as a picture and the PDF to download.
+  const stampUrls = [];
+  const syncStampOptions = () => {
+    const useCode = $("stamp-source-code").checked;
+    $("stamp-code").disabled = $("stamp-code-box").hidden = !useCode;
+    $("stamp-code").required = useCode;
+    // What does not apply is neither shown nor reached with Tab.
+    const byNumber = $("stamp-page").value === "number";
+    const atPlace = $("stamp-at").value === "xy";
+    $("stamp-page-number").disabled = $("stamp-page-number-box").hidden = !byNumber;
+    $("stamp-x").disabled = $("stamp-y").disabled = $("stamp-xy-box").hidden = !atPlace;
+  };
+  for (const id of ["stamp-source-document", "stamp-source-code", "stamp-page", "stamp-at"])
+    $(id).addEventListener("change", syncStampOptions);
+  syncStampOptions();
+  function stampQuery() {
+    const query = new URLSearchParams();
+    const page = $("stamp-page").value;
+    query.set("page", page === "number" ? $("stamp-page-number").value : page);
+    query.set("at", $("stamp-at").value === "xy" ? $("stamp-x").value + "," + $("stamp-y").value : "auto");
+    if ($("stamp-size").value) query.set("size", $("stamp-size").value);
+    if (!$("stamp-read-back").checked) query.set("read_back", "false");
+    return query;
+  }
+  $("stamp-form").addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const box = $("stamp-result");
+    const pdf = $("stamp-pdf").files[0];
+    const useCode = $("stamp-source-code").checked;
+    const text = useCode ? $("stamp-code").value.trim().toUpperCase() : $("encode-input").value;
+    if (!pdf) return;
+    if (!text.trim()) {
+      showError(box, useCode ? "Type or paste the code to put on the invoice." :
+        "Fill in the payment or invoice under \u201cEncode a document\u201d first, or choose \u201cA code\u201d.");
+      return;
+    }
+    stampUrls.splice(0).forEach((url) => URL.revokeObjectURL(url));
+    box.replaceChildren(el("p", { text: "Stamping\u2026" }));
+    const body = () => {
+      const form = new FormData();
+      form.append("pdf", pdf, pdf.name);
+      form.append(useCode ? "code" : "document", text);
+      return form;
+    };
+    try {
+      const query = stampQuery();
+      const preview = new URLSearchParams(query);
+      preview.set("preview", "png");
+      const [png, stamped] = await Promise.all([
+        fetch("/v1/stamp?" + preview, { method: "POST", body: body(), headers: { "Accept": "image/png" } }),
+        fetch("/v1/stamp?" + query, { method: "POST", body: body(), headers: { "Accept": "application/pdf" } })]);
+      if (!stamped.ok || !png.ok) {
+        await loadSchemas();
+        showProblem(box, await readProblem(stamped.ok ? png : stamped), text);
+        return;
+      }
+      const pngUrl = URL.createObjectURL(await png.blob());
+      const pdfUrl = URL.createObjectURL(await stamped.blob());
+      stampUrls.push(pngUrl, pdfUrl);
+      const name = pdf.name.replace(/\.pdf$/i, "") + "-with-code.pdf";
+      const heading = el("h3", { text: "The stamped page" });
+      box.replaceChildren(heading,
+        el("div", { class: "downloads" }, el("a", { id: "stamp-download", href: pdfUrl, download: name, text: "Download " + name })),
+        el("div", { class: "stamp-preview" }, el("img", { id: "stamp-preview", src: pngUrl,
+          alt: "The stamped page of " + pdf.name + ", with the payment box" })));
       focusResult(heading);
     } catch (e) { showError(box, "The server did not answer: " + e.message); }
   });
