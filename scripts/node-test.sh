@@ -20,7 +20,7 @@ if [ "${1:-}" = --deps ]; then
 fi
 build=$(cd "$1" && pwd)
 shift
-cmake --build "$build" --target zarnex_node zarnex zarnex_generate -j"$(nproc)"
+cmake --build "$build" --target zarnex_node zarnex_node_pdf zarnex zarnex_generate -j"$(nproc)"
 cd "$root/node"
 ZARNEX_NODE_ADDON=$build/node/zarnex.node ZARNEX_TOOL=$build/zarnex \
   ZARNEX_GENERATE=$build/bench/zarnex_generate ZARNEX_PACK_TEST=$build/node-pack \
