@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "promise_worker.h"
 #include "zarnex/pdf.h"
 
 namespace {
@@ -47,18 +48,15 @@ zarnex_pdf_options options_of(const Napi::Object& given) {
 }
 
 // One stamp (a PDF file given) or slip (none), on a thread of the pool.
-class StampWorker : public Napi::AsyncWorker {
+class StampWorker : public zarnex_node::PromiseWorker {
  public:
   StampWorker(Napi::Env env, bool is_slip, std::string pdf, std::string input,
               const Napi::Object& given)
-      : Napi::AsyncWorker(env, "zarnex.stamp"),
-        deferred_(Napi::Promise::Deferred::New(env)),
+      : PromiseWorker(env, "zarnex.stamp"),
         is_slip_(is_slip),
         pdf_(std::move(pdf)),
         input_(std::move(input)),
         options_(options_of(given)) {}
-
-  Napi::Promise promise() const { return deferred_.Promise(); }
 
   void Execute() override {
     zarnex_pdf_result* raw = nullptr;
@@ -107,10 +105,7 @@ class StampWorker : public Napi::AsyncWorker {
     deferred_.Resolve(out);
   }
 
-  void OnError(const Napi::Error& e) override { deferred_.Reject(e.Value()); }
-
  private:
-  Napi::Promise::Deferred deferred_;
   bool is_slip_;
   std::string pdf_;
   std::string input_;
