@@ -7,8 +7,11 @@
 const os = require('node:os');
 const path = require('node:path');
 
-const addon = require(process.env.ZARNEX_NODE_ADDON ||
-  path.join(__dirname, 'build', 'Release', 'zarnex.node'));
+const addonPath = process.env.ZARNEX_NODE_ADDON ||
+  path.join(__dirname, 'build', 'Release', 'zarnex.node');
+const addon = require(addonPath);
+// Stamping's addon, beside the other, loaded on the first stamp() or slip().
+let pdfAddon;
 
 /** A failure of the library: its error name, status, subject and message. */
 class ZarnexError extends Error {
@@ -342,6 +345,106 @@ function scan(data, options) {
   });
 }
 
+const PAGES = { first: 1, last: -1, new: 0 };
+const PAPERS = { A4: false, A6: true };
+
+// A millimetre option from @a min to @a max.
+function millimetres(value, name, min, max) {
+  if (typeof value !== 'number') throw typeError(name, 'of type number', value);
+  if (!(value >= min && value <= max)) throw rangeError(name, `>= ${min} && <= ${max}`, value);
+  return value;
+}
+
+// What the box is of: a document (as encode() takes it) or {code}, as the
+// bytes and options stamping takes.
+function boxInput(input, options, settings) {
+  if (input !== null && typeof input === 'object' && !(input instanceof Uint8Array) &&
+      !Array.isArray(input) && Object.prototype.hasOwnProperty.call(input, 'code') &&
+      !Object.prototype.hasOwnProperty.call(input, 'type')) {
+    settings.isCode = true;
+    settings.form = FORMS.xml;
+    return Buffer.from(codeInput(input.code, 'document.code'), 'utf8');
+  }
+  const [text, form] = documentInput(input, options, 'document');
+  settings.isCode = false;
+  settings.form = form;
+  return Buffer.from(text, 'utf8');
+}
+
+function boxSettings(options) {
+  const size = options.size === undefined || options.size === 0
+    ? 0 : millimetres(options.size, 'options.size', 10, 300);
+  // Every setting the addon reads; stamp() sets the page's and place's.
+  return {
+    size,
+    strict: flag(options, 'strict'),
+    readBack: options.readBack === undefined ? true : flag(options, 'readBack'),
+    page: PAGES.first,
+    autoPlace: true,
+    x: 0,
+    y: 0,
+    allowSigned: false,
+    a6: false,
+  };
+}
+
+// Runs stamping's addon on the thread pool; the PDF file, or its ZarnexError.
+function runStamp(pdf, input, settings, signal) {
+  if (signal && signal.aborted) return Promise.reject(abortError(signal));
+  if (pdfAddon === undefined) pdfAddon = require(path.join(path.dirname(addonPath), 'zarnex_pdf.node'));
+  return new Promise((resolve, reject) => {
+    const stopListening = onAbort(signal, reject);
+    pdfAddon.call(pdf, input, settings).then(([status, file, text, name, subject, message]) => {
+      stopListening();
+      if (status === 0) resolve(file);
+      else reject(new ZarnexError(status, name, subject, message, text));
+    }, (error) => {
+      stopListening();
+      reject(error);
+    });
+  });
+}
+
+/**
+ * Puts the payment box of a document (or of {code}) onto a page of a PDF
+ * file's bytes, on the thread pool: the stamped file in a Buffer.
+ */
+function stamp(pdf, document, options) {
+  if (!(pdf instanceof Uint8Array)) throw typeError('pdf', 'an instance of Buffer or Uint8Array', pdf);
+  options = optionsObject(options);
+  const settings = boxSettings(options);
+  const input = boxInput(document, options, settings);
+  if (typeof options.page === 'number') {
+    settings.page = integer(options, 'page', 1, 1000000, 1);
+  } else if (options.page === undefined || typeof options.page === 'string') {
+    settings.page = choice(options, 'page', PAGES, 'first');
+  } else {
+    throw typeError('options.page', 'of type string or number', options.page);
+  }
+  const at = options.at === undefined ? 'auto' : options.at;
+  if (at === 'auto') {
+    settings.autoPlace = true;
+  } else if (at !== null && typeof at === 'object') {
+    settings.autoPlace = false;
+    settings.x = millimetres(at.x, 'options.at.x', 0, 10000);
+    settings.y = millimetres(at.y, 'options.at.y', 0, 10000);
+  } else {
+    throw valueError('options.at', at, "must be 'auto' or {x, y} in millimetres");
+  }
+  settings.allowSigned = flag(options, 'allowSigned');
+  const signal = abortSignal(options);
+  return runStamp(pdf, input, settings, signal);
+}
+
+/** A one-page PDF file (A4, or A6 for a sticker) holding the payment box alone; as stamp() otherwise. */
+function slip(document, options) {
+  options = optionsObject(options);
+  const settings = boxSettings(options);
+  const input = boxInput(document, options, settings);
+  settings.a6 = choice(options, 'paper', PAPERS, 'A4');
+  return runStamp(null, input, settings, abortSignal(options));
+}
+
 module.exports = {
   ZarnexError,
   encode,
@@ -352,5 +455,7 @@ module.exports = {
   encodeMany,
   decodeMany,
   scan,
+  stamp,
+  slip,
   version: addon.version,
 };

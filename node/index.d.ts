@@ -328,5 +328,42 @@ export function scan(data: Uint8Array,
 export function scan(data: Uint8Array,
   options?: { to?: 'object'; signal?: AbortSignal }): Promise<ScanOutcome<ZarnexDocument>>;
 
+/** What a payment box is of: a document (as encode() takes it), or a code. */
+export type BoxInput = DocumentInput | { code: string };
+
+export interface BoxOptions extends ReadOptions {
+  /** The symbol's side with its quiet zone, 10 to 300 mm; 0 (default) for 30 mm, or more for modules of 0.5 mm. */
+  size?: number;
+  /** Render the stamped page and read its symbol back before giving the file (default true). */
+  readBack?: boolean;
+  /** Rejects the call with the signal's reason when it aborts. */
+  signal?: AbortSignal;
+}
+
+export interface StampOptions extends BoxOptions {
+  /** 'first' (default), 'last', 'new' (a page appended) or a page number from 1. */
+  page?: 'first' | 'last' | 'new' | number;
+  /** 'auto' (default): the lowest free room on the page; or the box's lower-left corner in mm from the page's. */
+  at?: 'auto' | { x: number; y: number };
+  /** Stamp a file holding digital signatures (breaking them). */
+  allowSigned?: boolean;
+}
+
+export interface SlipOptions extends BoxOptions {
+  /** The page size, 'A4' by default. */
+  paper?: 'A4' | 'A6';
+}
+
+/**
+ * Puts the payment box (the QR symbol, amount, account, due date and
+ * references) onto a page of a PDF file, on the thread pool. Rejects with
+ * a ZarnexError: ERROR_PDF for a file that cannot be stamped, the
+ * document's or code's own error otherwise.
+ */
+export function stamp(pdf: Uint8Array, document: BoxInput, options?: StampOptions): Promise<Buffer>;
+
+/** A one-page PDF file holding the payment box alone; as stamp() otherwise. */
+export function slip(document: BoxInput, options?: SlipOptions): Promise<Buffer>;
+
 /** The library's version. */
 export const version: string;

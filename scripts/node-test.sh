@@ -20,8 +20,27 @@ if [ "${1:-}" = --deps ]; then
 fi
 build=$(cd "$1" && pwd)
 shift
-cmake --build "$build" --target zarnex_node zarnex zarnex_generate -j"$(nproc)"
+cmake --build "$build" --target zarnex_node zarnex_node_pdf zarnex zarnex_generate -j"$(nproc)"
 cd "$root/node"
-ZARNEX_NODE_ADDON=$build/node/zarnex.node ZARNEX_TOOL=$build/zarnex \
-  ZARNEX_GENERATE=$build/bench/zarnex_generate ZARNEX_PACK_TEST=$build/node-pack \
-  node --test "$@" test/*.test.mjs
+# Under the Node.js on PATH, and under Debian's Node.js 18 when that one is
+# another and scripts/setup.sh has unpacked 18 beside it (ZARNEX_NODE18 names
+# another such node binary). npm (packing, installing) runs on the first.
+run_tests() {
+  ZARNEX_NODE_ADDON=$build/node/zarnex.node ZARNEX_TOOL=$build/zarnex \
+    ZARNEX_GENERATE=$build/bench/zarnex_generate ZARNEX_PACK_TEST=$1 \
+    "${@:2}"
+}
+run_tests "$build/node-pack" node --test "$@" test/*.test.mjs
+node18=${ZARNEX_NODE18:-/opt/zarnex-node18/usr/bin/node}
+if node --version | grep -q '^v18\.'; then
+  :
+elif [ -x "$node18" ]; then
+  lib=$(cd "$(dirname "$node18")/../lib/x86_64-linux-gnu" 2>/dev/null && pwd || true)
+  echo "The Node.js package's tests under $node18:"
+  # The package packed and installed above is the one tested: its addons
+  # (Node-API 8) are the same for both.
+  LD_LIBRARY_PATH=$lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} ZARNEX_PACK_INSTALLED=1 \
+    run_tests "$build/node-pack" "$node18" --test "$@" test/*.test.mjs
+else
+  echo "Node.js 18 not found ($node18; scripts/setup.sh unpacks it): the tests ran under $(node --version) only"
+fi

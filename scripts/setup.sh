@@ -57,6 +57,10 @@ python_test_packages=(python3-pytest python3-cairo img2pdf python3-pikepdf)
 # registry. A Node.js package from elsewhere (with npm in it) also does.
 node_packages=(nodejs)
 command -v npm >/dev/null 2>&1 || node_packages+=(npm)
+# When that Node.js is not Debian's own (18), the tests run under Debian's
+# too, unpacked below without replacing it: it reads some of its built-in
+# modules from these packages' files in /usr/share/nodejs.
+node_packages+=(node-acorn node-cjs-module-lexer node-undici)
 
 packages=("${build_packages[@]}")
 case "${1:-}" in
@@ -88,4 +92,24 @@ if [ "${1:-}" != build ] && [ "${1:-}" != python ]; then
       $sudo_cmd localedef -i "$source" -f UTF-8 "$source.UTF-8"
     fi
   done
+fi
+
+# Debian's Node.js 18 beside another Node.js, for scripts/node-test.sh to run
+# the Node.js package's tests under both: unpacked into /opt/zarnex-node18
+# (not installed, so the machine's own Node.js stays).
+node18=/opt/zarnex-node18
+if [ "${1:-}" != build ] && [ "${1:-}" != python ] &&
+   ! node --version 2>/dev/null | grep -q '^v18\.' &&
+   [ ! -x "$node18/usr/bin/node" ]; then
+  version=$(apt-cache madison nodejs | awk -F' [|] ' '$2 ~ /^18\./ && $3 ~ /debian/ {print $2; exit}')
+  if [ -n "$version" ]; then
+    sudo_cmd=""
+    [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+    work=$(mktemp -d)
+    chmod 755 "$work"  # for apt-get download's own user
+    (cd "$work" && apt-get download -q "nodejs=$version" "libnode108=$version" &&
+       $sudo_cmd mkdir -p "$node18" &&
+       for deb in ./*.deb; do $sudo_cmd dpkg -x "$deb" "$node18"; done)
+    rm -rf "$work"
+  fi
 fi

@@ -3,6 +3,7 @@
 #include "zarnex/zarnex.hpp"
 
 #include <atomic>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,8 +42,8 @@ TEST(Api, EncodeDecodeAndHeader) {
   EXPECT_STREQ(version(), "2.1.0");
 }
 
-// The headers' version, the library's, zarnex.pc's and the shared
-// library's name are one.
+// The headers' version, the library's, zarnex.pc's, the shared library's
+// name and the Node.js package's (its package.json and lock file) are one.
 TEST(Api, OneVersionEverywhere) {
   const std::string dotted = std::to_string(ZARNEX_VERSION_MAJOR) + "." +
                              std::to_string(ZARNEX_VERSION_MINOR) + "." +
@@ -66,6 +67,17 @@ TEST(Api, OneVersionEverywhere) {
             "libzarnex.so." + std::to_string(ZARNEX_VERSION_MAJOR))
       << dynamic;
   EXPECT_TRUE(std::string(ZARNEX_SHARED_LIBRARY).ends_with(".so." + dotted));
+  // The package's own entry: "name": "zarnex" with its "version" after it.
+  const std::regex package(R"re("name": "zarnex",\s*"version": "([^"]*)")re");
+  for (const auto& [file, entries] : {std::pair{"node/package.json", 1},
+                                      std::pair{"node/package-lock.json", 2}}) {
+    const std::string text = testing::read_source_file(file);
+    int seen = 0;
+    for (std::sregex_iterator m(text.begin(), text.end(), package), end; m != end; ++m, ++seen) {
+      EXPECT_EQ((*m)[1].str(), dotted) << file;
+    }
+    EXPECT_EQ(seen, entries) << file;
+  }
 }
 
 TEST(Api, FailuresCarryTheirText) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "promise_worker.h"
 #include "zarnex/scan.hpp"
 #include "zarnex/zarnex.hpp"
 
@@ -252,19 +253,16 @@ struct Outcome {
 // with that thread's own Context. Its inputs are copied out of JavaScript
 // before it is queued; its outcomes become {ok, value} or {ok, error}
 // objects back on the event loop.
-class BatchWorker : public Napi::AsyncWorker {
+class BatchWorker : public zarnex_node::PromiseWorker {
  public:
   BatchWorker(Napi::Env env, bool encoding, zarnex::Options options,
               std::vector<std::string> inputs, std::vector<zarnex::Form> forms)
-      : Napi::AsyncWorker(env, "zarnex.batch"),
-        deferred_(Napi::Promise::Deferred::New(env)),
+      : PromiseWorker(env, "zarnex.batch"),
         encoding_(encoding),
         options_(options),
         inputs_(std::move(inputs)),
         forms_(std::move(forms)),
         outcomes_(inputs_.size()) {}
-
-  Napi::Promise promise() const { return deferred_.Promise(); }
 
   void Execute() override {
     zarnex::TextBuffer out;
@@ -310,10 +308,7 @@ class BatchWorker : public Napi::AsyncWorker {
     deferred_.Resolve(items);
   }
 
-  void OnError(const Napi::Error& e) override { deferred_.Reject(e.Value()); }
-
  private:
-  Napi::Promise::Deferred deferred_;
   bool encoding_;
   zarnex::Options options_;
   std::vector<std::string> inputs_;
@@ -348,16 +343,13 @@ Napi::Value encode_batch(const Napi::CallbackInfo& info) { return queue_batch(in
 Napi::Value decode_batch(const Napi::CallbackInfo& info) { return queue_batch(info, false); }
 
 // A scan of one file's bytes, on a thread of the pool.
-class ScanWorker : public Napi::AsyncWorker {
+class ScanWorker : public zarnex_node::PromiseWorker {
  public:
   ScanWorker(Napi::Env env, std::string file, bool json)
-      : Napi::AsyncWorker(env, "zarnex.scan"),
-        deferred_(Napi::Promise::Deferred::New(env)),
+      : PromiseWorker(env, "zarnex.scan"),
         file_(std::move(file)) {
     options_.form = json ? zarnex::Form::kJson : zarnex::Form::kXml;
   }
-
-  Napi::Promise promise() const { return deferred_.Promise(); }
 
   void Execute() override {
     result_ = zarnex::scan(file_, options_);
@@ -396,10 +388,7 @@ class ScanWorker : public Napi::AsyncWorker {
     deferred_.Resolve(out);
   }
 
-  void OnError(const Napi::Error& e) override { deferred_.Reject(e.Value()); }
-
  private:
-  Napi::Promise::Deferred deferred_;
   std::string file_;
   zarnex::ScanOptions options_;
   zarnex::ScanResult result_;

@@ -6,7 +6,7 @@ import { createRequire } from 'node:module';
 import { test } from 'node:test';
 
 import * as zarnex from '../index.mjs';
-import { example, exampleDocuments } from './helpers.mjs';
+import { BAD_CHECKSUM, example, exampleDocuments } from './helpers.mjs';
 
 const { ZarnexError, check, decode, encode, header, qr } = zarnex;
 const PAY = example('pay-one-off.xml');
@@ -86,12 +86,12 @@ test('header, QR images and findings', () => {
 });
 
 // Each error name the calls can give, with the subject the library names.
-// The two codes are sealed by hand: a field sequence of the first line of
-// examples/sequences.txt with a wrong CRC-32, and a stream of 0xff bytes.
+// The two codes are sealed by hand: BAD_CHECKSUM (helpers.mjs), and a
+// stream of 0xff bytes.
 const CASES = [
   ['ERROR_NULL_POINTER', -2, () => encode(example('pay-standing-order.xml'), { invoiceId: true }), 'InvoiceID'],
   ['ERROR_BASE32HEX', 1, () => decode('00092000agervbd2'), 'Invalid base32hex string.'],
-  ['ERROR_CHECKSUM', 2, () => decode('0004Q0003I5VO662K08T9FJTN7LS3V1F69C3SIQTIICBC21IH15O0MKLUREFMTKKMBLG487F0PTK134SK5C7P6OQM50OD9QDLOML1JEUH78VLJQ8D14GHTEOVVKM5000')],
+  ['ERROR_CHECKSUM', 2, () => decode(BAD_CHECKSUM)],
   ['ERROR_COMPRESSION', 3, () => decode(`0004Q07${'V'.repeat(64)}O`)],
   ['ERROR_INVALID_VALUE', 4, () => encode('<Pay/>'), 'Payments'],
   ['ERROR_BAD_FORMAT', 5, () => encode('7\t0\tx', { form: 'sequence' })],
@@ -182,4 +182,6 @@ test('the CommonJS and ES module entry points are the same package', () => {
   for (const name of Object.keys(cjs)) assert.equal(zarnex[name], cjs[name], name);
   assert.equal(zarnex.default, cjs);
   assert.match(cjs.version, /^\d+\.\d+\.\d+$/);
+  // The package is the version of the library it carries.
+  assert.equal(createRequire(import.meta.url)('../package.json').version, cjs.version);
 });

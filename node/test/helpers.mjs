@@ -9,6 +9,10 @@ import { fileURLToPath } from 'node:url';
 export const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const examples = join(root, 'examples');
 
+/** A code sealed by hand: a field sequence of the first line of
+ * examples/sequences.txt with a wrong CRC-32. */
+export const BAD_CHECKSUM = '0004Q0003I5VO662K08T9FJTN7LS3V1F69C3SIQTIICBC21IH15O0MKLUREFMTKKMBLG487F0PTK134SK5C7P6OQM50OD9QDLOML1JEUH78VLJQ8D14GHTEOVVKM5000';
+
 export function example(name) {
   return readFileSync(join(examples, name), 'utf8');
 }

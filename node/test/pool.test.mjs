@@ -1,5 +1,5 @@
 // The calls on the libuv thread pool: batches with bad items, threads and
-// abort signals, scans, the event loop kept free, both processors used,
+// abort signals, scans, stamps, the event loop kept free, both processors used,
 // memory and handles flat, and the addon in Workers.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -9,13 +9,14 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { Worker } from 'node:worker_threads';
 
-import { decode, decodeMany, encode, encodeMany, qr, scan, ZarnexError } from '../index.mjs';
-import { example, generate } from './helpers.mjs';
+import { decode, decodeMany, encode, encodeMany, qr, scan, slip, stamp, ZarnexError } from '../index.mjs';
+import { BAD_CHECKSUM, example, examples, generate } from './helpers.mjs';
 
 const PAY = example('pay-one-off.xml');
 const INVOICE = example('invoice.xml');
 const DOCUMENTS = generate(2000, 'xml', 7);
 const CODES = DOCUMENTS.map((d) => encode(d));
+const INVOICE_PDF = readFileSync(join(examples, 'invoice.pdf'));
 
 test('a batch keeps its order and gives each bad item its own error', async () => {
   const items = [PAY, '<Pay/>', 42, JSON.parse(example('json/invoice.json')), '<Pay', null, INVOICE];
@@ -58,6 +59,25 @@ test('bad batch arguments are thrown at once, not per item', () => {
     [() => encodeMany([PAY], { signal: {} }), TypeError, 'ERR_INVALID_ARG_TYPE'],
     [() => decodeMany(CODES, { to: 'yaml' }), TypeError, 'ERR_INVALID_ARG_VALUE'],
     [() => scan('picture.png'), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => stamp('invoice.pdf', PAY), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => stamp(INVOICE_PDF, undefined), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => stamp(INVOICE_PDF, { code: 12 }), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => stamp(INVOICE_PDF, PAY, { page: 0 }), RangeError, 'ERR_OUT_OF_RANGE'],
+    [() => stamp(INVOICE_PDF, PAY, { page: 1.5 }), RangeError, 'ERR_OUT_OF_RANGE'],
+    [() => stamp(INVOICE_PDF, PAY, { page: 'middle' }), TypeError, 'ERR_INVALID_ARG_VALUE'],
+    [() => stamp(INVOICE_PDF, PAY, { page: true }), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => stamp(INVOICE_PDF, PAY, { at: 'top' }), TypeError, 'ERR_INVALID_ARG_VALUE'],
+    [() => stamp(INVOICE_PDF, PAY, { at: [15, 20] }), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => stamp(INVOICE_PDF, PAY, { at: { x: -1, y: 20 } }), RangeError, 'ERR_OUT_OF_RANGE'],
+    [() => stamp(INVOICE_PDF, PAY, { at: { x: 15, y: NaN } }), RangeError, 'ERR_OUT_OF_RANGE'],
+    [() => stamp(INVOICE_PDF, PAY, { size: 5 }), RangeError, 'ERR_OUT_OF_RANGE'],
+    [() => stamp(INVOICE_PDF, PAY, { size: '30' }), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => stamp(INVOICE_PDF, PAY, { readBack: 'no' }), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => stamp(INVOICE_PDF, PAY, { allowSigned: 1 }), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => stamp(INVOICE_PDF, PAY, { signal: {} }), TypeError, 'ERR_INVALID_ARG_TYPE'],
+    [() => slip(PAY, { paper: 'A5' }), TypeError, 'ERR_INVALID_ARG_VALUE'],
+    [() => slip(PAY, { size: 301 }), RangeError, 'ERR_OUT_OF_RANGE'],
+    [() => slip(PAY, { form: 'yaml' }), TypeError, 'ERR_INVALID_ARG_VALUE'],
   ];
   for (const [call, kind, code] of cases) {
     assert.throws(call, (error) => error.constructor === kind && error.code === code, call.toString());
@@ -80,6 +100,11 @@ test('an abort signal rejects the call with its reason', async () => {
   const scanned = scan(qr(CODES[0]), { signal: scanning.signal });
   scanning.abort();
   await assert.rejects(scanned, { name: 'AbortError' });
+  const stamping = new AbortController();
+  const stamped = stamp(INVOICE_PDF, PAY, { signal: stamping.signal });
+  stamping.abort(reason);
+  await assert.rejects(stamped, (error) => error === reason);
+  await assert.rejects(slip(PAY, { signal: AbortSignal.abort() }), { name: 'AbortError' });
   // The work of a call aborted in flight ends, and the next one goes on.
   assert.equal((await encodeMany([PAY]))[0].value, encode(PAY));
 });
@@ -159,6 +184,87 @@ async function timerGaps(work) {
     ownMax: sorted(own)[own.length - 1],
   };
 }
+
+// The tool's stamped file for the same input: `zarnex ARGS` with the
+// document on standard input and the file on standard output.
+function toolPdf(args, input) {
+  return execFileSync(process.env.ZARNEX_TOOL, args, { input, maxBuffer: 1 << 28 });
+}
+
+// A Node.js that carries its own zlib (not the system's) exports it, and
+// the PDF libraries then compress the box's streams with it: other bytes,
+// the same content. Such files are compared as qpdf writes them out
+// uncompressed; under a Node.js on the system's zlib, as they are. The
+// file's ID (made of its bytes) and a slip's creation time (the clock's)
+// are left out.
+const OWN_ZLIB = !process.config.variables.node_shared_zlib;
+function comparable(pdf, dir) {
+  let text = pdf.toString('latin1');
+  if (OWN_ZLIB) {
+    writeFileSync(join(dir, 'in.pdf'), pdf);
+    execFileSync('qpdf', ['--qdf', '--object-streams=disable', join(dir, 'in.pdf'), join(dir, 'out.pdf')]);
+    text = readFileSync(join(dir, 'out.pdf'), 'latin1');
+  }
+  return text.replace(/\/ID \[<[0-9a-f]{32}><[0-9a-f]{32}>\]/, '/ID [<><>]')
+    .replace(/\/CreationDate \(D:\d{14}Z\)/, '/CreationDate (D:)');
+}
+
+test('stamp and slip give the bytes the tool gives for the same inputs', async (t) => {
+  const pdf = join(examples, 'invoice.pdf');
+  const code = encode(PAY);
+  const dir = mkdtempSync(join(tmpdir(), 'zarnex-stamp-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  const cases = [
+    [() => stamp(INVOICE_PDF, PAY), ['--encode', `--stamp=${pdf}`], PAY],
+    [() => stamp(new Uint8Array(INVOICE_PDF), decode(code), { page: 'new', size: 40 }),
+      ['--encode', `--stamp=${pdf}`, '--stamp_page=new', '--stamp_size=40'], PAY],
+    [() => stamp(INVOICE_PDF, example('json/invoice.json'), { form: 'json', page: 'last', at: { x: 15, y: 20 } }),
+      ['--encode', '--json', `--stamp=${pdf}`, '--stamp_page=last', '--stamp_at=15,20'], example('json/invoice.json')],
+    [() => stamp(INVOICE_PDF, { code }, { page: 1, readBack: false }),
+      ['--decode', `--stamp=${pdf}`, '--stamp_page=1', '--stamp_read_back=no'], code],
+    [() => slip(Buffer.from(PAY)), ['--encode', `--qr=${join(dir, 'slip.pdf')}`], PAY],
+  ];
+  for (const [call, args, input] of cases) {
+    const mine = await call();
+    assert.ok(Buffer.isBuffer(mine), args.join(' '));
+    const theirs = args[1].startsWith('--qr=')
+      ? (toolPdf(args, input), readFileSync(join(dir, 'slip.pdf'))) : toolPdf(args, input);
+    assert.ok(theirs.subarray(0, 5).toString() === '%PDF-', args.join(' '));
+    assert.ok(comparable(mine, dir) === comparable(theirs, dir),
+      `${args.join(' ')}: ${mine.length} bytes, the tool's ${theirs.length}`);
+  }
+  if (OWN_ZLIB) t.diagnostic('this Node.js has its own zlib: files compared uncompressed');
+  // An A6 slip (the tool has none) holds the code, as the tool reads it.
+  const a6 = await slip({ code }, { paper: 'A6' });
+  const found = await scan(a6);
+  assert.deepEqual(found.symbols.map((s) => [s.page, s.text]), [[1, code]]);
+  assert.ok(!a6.equals(await slip({ code })));
+});
+
+test('each refusal of stamp and slip rejects with its ZarnexError', async () => {
+  const cases = [
+    [() => stamp(Buffer.from('hello'), PAY), 'ERROR_PDF', 15, 'Not a PDF file. '],
+    [() => stamp(INVOICE_PDF.subarray(0, 400), PAY), 'ERROR_PDF', 15, /^The PDF file is damaged beyond repair/],
+    [() => stamp(INVOICE_PDF, PAY, { page: 9 }), 'ERROR_PDF', 15, 'PDF file of 1 pages has no page 9. '],
+    [() => stamp(INVOICE_PDF, PAY, { at: { x: 9000, y: 20 } }), 'ERROR_PDF', 15, /^A box of .* mm at 9000/],
+    [() => slip(INVOICE, { size: 10 }), 'ERROR_PDF', 15, /^A symbol of 10\.0 mm is out of range/],
+    [() => stamp(INVOICE_PDF, { code: '0' }), 'ERROR_UNKNOWN_DOCUMENT', 8],
+    [() => stamp(INVOICE_PDF, { code: BAD_CHECKSUM }), 'ERROR_CHECKSUM', 2],
+    [() => slip('<Pay/>'), 'ERROR_INVALID_VALUE', 4],
+    [() => slip('<Pay'), 'ERROR_XML', 9],
+    [() => slip('{', { form: 'json' }), 'ERROR_JSON', 13],
+  ];
+  for (const [call, name, status, message] of cases) {
+    await assert.rejects(call(), (error) => {
+      assert.ok(error instanceof ZarnexError, name);
+      assert.deepEqual([error.code, error.status], [name, status], error.text);
+      assert.ok(error.text.startsWith(`${name}:`) && error.text.endsWith(error.message), error.text);
+      if (typeof message === 'string') assert.equal(error.message, message);
+      else if (message) assert.match(error.message, message);
+      return true;
+    }, name);
+  }
+});
 
 test('the event loop keeps running while encodeMany works through 200,000 documents', async () => {
   const documents = Array.from({ length: 100 }, () => DOCUMENTS).flat();

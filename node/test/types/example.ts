@@ -2,7 +2,7 @@
 // uses them (it is type-checked, not run).
 import { readFileSync } from 'node:fs';
 import {
-  check, decode, decodeMany, encode, encodeMany, header, qr, scan, ZarnexError,
+  check, decode, decodeMany, encode, encodeMany, header, qr, scan, slip, stamp, ZarnexError,
   type Invoice, type Pay, type ZarnexDocument,
 } from 'zarnex';
 
@@ -41,6 +41,9 @@ async function bulk(signal: AbortSignal): Promise<number> {
   const texts: string[] = decoded.flatMap((item) => (item.ok ? [item.value] : []));
   const found = await scan(png);
   for (const symbol of found.symbols) if (symbol.value) console.log(symbol.value.type);
-  return codes + texts.length + withId.code.length + xml.length + kind.length + svg.length;
+  const stamped: Buffer = await stamp(readFileSync('invoice.pdf'), pay, { page: 'last', at: { x: 15, y: 20 }, signal });
+  const onNew: Buffer = await stamp(stamped, { code }, { page: 2, size: 35, readBack: false });
+  const sticker: Buffer = await slip(readFileSync('pay.xml'), { paper: 'A6', strict: true });
+  return stamped.length + onNew.length + sticker.length + codes + texts.length + withId.code.length + xml.length + kind.length + svg.length;
 }
 void bulk(new AbortController().signal);
