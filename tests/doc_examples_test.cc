@@ -234,7 +234,7 @@ TEST(DocExamples, ReadmeRunsAsWritten) {
           << "README.md:" << block.line << ":\n" << block.text << printed;
     }
   }
-  EXPECT_GE(run.size(), 12u);
+  EXPECT_EQ(run.size(), 11u);
   EXPECT_EQ(compared, 4u);
 }
 

@@ -106,7 +106,7 @@ class Walker {
                  " is not a member of " + std::string(grammar.name) +
                      "; member names are case-sensitive: write \"" +
                      std::string(meant->name) + "\". ");
-          scan_.misspelt.push_back(child_path(path, meant->name));
+          if (strict_) scan_.misspelt.push_back(child_path(path, meant->name));
           continue;
         }
         // A name that is not one of ours is quoted with its control
