@@ -252,6 +252,26 @@ TEST(CheckPositions, JsonWarnings) {
                     "Payments[1].X:0 0"}));
 }
 
+// A member spelt with other letter case is refused by the reader and, with
+// strict reading, by the strict walk as well: either way it is one problem.
+TEST(CheckPositions, JsonMemberSpeltWithOtherCaseIsOneProblem) {
+  std::string json = example("json/pay-one-off.json");
+  json = replaced(json, "\"InvoiceID\"", "\"invoiceId\"");
+  json = replaced(json, "\"PaymentNote\"", "\"paymentNote\"");
+  const struct {
+    bool strict;
+    Places problems;
+  } kCases[] = {
+      {false, {"InvoiceID:0 13", "Payments[1].PaymentNote:0 13"}},
+      {true, {"invoiceId:0 13", "Payments[1].paymentNote:0 13"}},
+  };
+  for (const auto& c : kCases) {
+    const Findings f = json_findings(json, c.strict);
+    EXPECT_EQ(places(f.problems), c.problems) << c.strict;
+    EXPECT_EQ(f.status, 13) << c.strict;
+  }
+}
+
 TEST(CheckPositions, DocumentLongerThanACodeHolds) {
   std::string xml = example("pay-one-off.xml");
   xml = replaced(xml, "</PaymentNote>",

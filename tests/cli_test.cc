@@ -37,17 +37,6 @@ constexpr char kPayXml[] =
     "<BankAccounts><BankAccount><IBAN>SK3112000000198742637541</IBAN>"
     "<BIC>TATRSKBX</BIC></BankAccount></BankAccounts></Payment></Payments></Pay>";
 
-const char* const kExamples[] = {
-    "examples/pay-one-off.xml",          "examples/pay-standing-order.xml",
-    "examples/pay-direct-debit.xml",     "examples/pay-several.xml",
-    "examples/invoice.xml",              "examples/proforma-invoice.xml",
-    "examples/credit-note.xml",          "examples/debit-note.xml",
-    "examples/advance-invoice.xml",      "examples/invoice-single-line.xml",
-    "examples/invoice-foreign-currency.xml", "examples/invoice-items.xml",
-    "examples/invoice-items-periods.xml", "examples/invoice-items-ean.xml",
-    "examples/invoice-items-full.xml",
-};
-
 std::string EncodeSequence(const std::string& line) {
   ToolResult r = run_tool({"--sequence"}, line);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -292,7 +281,7 @@ TEST(CommandLine, InvoiceIdInFront) {
 }
 
 TEST(CommandLine, ExamplesRoundTrip) {
-  for (const char* path : kExamples) {
+  for (const std::string& path : example_documents()) {
     std::string xml = read_source_file(path);
     ASSERT_FALSE(xml.empty()) << path;
     ToolResult encoded = run_tool({"--encode"}, xml);
@@ -462,7 +451,7 @@ TEST(BulkMode, SequencesWithIdsAndStampedErrors) {
 
 TEST(BulkMode, ExamplesAsLines) {
   std::string input;
-  for (const char* path : kExamples) input += OneLine(read_source_file(path)) + "\n";
+  for (const std::string& path : example_documents()) input += OneLine(read_source_file(path)) + "\n";
   ToolResult codes = run_tool({"-e", "-l"}, input);
   ASSERT_EQ(codes.status, 0);
   EXPECT_EQ(codes.err, "");
@@ -470,7 +459,7 @@ TEST(BulkMode, ExamplesAsLines) {
   EXPECT_EQ(xml.err, "");
   std::size_t lines = 0;
   for (char c : xml.out) lines += c == '\n';
-  EXPECT_EQ(lines, std::size(kExamples));
+  EXPECT_EQ(lines, example_documents().size());
   ToolResult again = run_tool({"-e", "-l"}, xml.out);
   EXPECT_EQ(again.out, codes.out);
 }

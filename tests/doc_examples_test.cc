@@ -109,8 +109,7 @@ struct Outcome {
 
 // Writes the named blocks and runs each command block followed by a text
 // block, in order; a command block without one must succeed.
-Outcome run_guide(const std::string& markdown_path,
-                  const std::vector<std::string>& headings = {}) {
+Outcome run_guide(const std::string& markdown_path) {
   Outcome outcome;
   Sandbox box;
   const std::vector<Block> blocks = fenced_blocks(read_source_file(markdown_path));
@@ -122,9 +121,6 @@ Outcome run_guide(const std::string& markdown_path,
       continue;
     }
     if (block.language != "sh") continue;
-    if (!headings.empty() &&
-        std::find(headings.begin(), headings.end(), block.heading) == headings.end())
-      continue;
     int status = -1;
     const bool shown = i + 1 < blocks.size() && blocks[i + 1].language == "text";
     // A block whose output is not shown must succeed in every command.
@@ -168,11 +164,78 @@ TEST(DocExamples, FirstInvoiceGuideRunsAsWritten) {
   }
 }
 
+// The README's command blocks that cannot run in a folder of this machine
+// alone, each found by a text of its own; every other block runs.
+struct NotRun {
+  const char* text;
+  const char* why;
+};
+constexpr NotRun kReadmeNotRun[] = {
+    {"scripts/test.sh ", "the set-up itself, and an install as root"},
+    {"-S :,4/alpha,8/beta", "other hosts"},
+    {"--return report-{#}", "other hosts"},
+    {"build/zarnex-serve --address", "a server that runs until it is stopped"},
+    {"s=http://127.0.0.1:8080", "Serve.Readme runs it against a server on a free port"},
+    {"pkg-config --cflags --libs zarnex", "the library installed as root"},
+    {"bin/python -c \"import zarnex", "a virtual environment in the home folder"},
+    {"/usr/bin/python3 -m venv", "a virtual environment in the home folder"},
+    {"python -m zarnex -e -i -l", "a virtual environment in the home folder"},
+    {"dask_scheduler", "a cluster of hosts"},
+    {"(cd node && npm pack)", "the Node package built and installed (minutes)"},
+    {"node server.mjs &", "the Node package installed"},
+};
+
+// Every command block of the README, in order, in one shell, so that what
+// a block makes (files, $code) is there for the blocks after it, as for a
+// reader who types them one after the other. The folder starts as a fresh
+// clone does after scripts/demo.sh: the bundled files and a build folder
+// holding the tool alone. A block followed by a text block must print that
+// text; any other block must succeed in every command.
 TEST(DocExamples, ReadmeRunsAsWritten) {
-  const Outcome outcome =
-      run_guide("README.md", {"## Five minutes with zarnex", "#### A month of invoices",
-                              "## Putting the code on your invoice"});
-  EXPECT_EQ(outcome.compared, 4u);
+  const std::vector<Block> blocks = fenced_blocks(read_source_file("README.md"));
+  Sandbox box;
+  std::string session = "failed=0\ntrap 'failed=$((failed + 1))' ERR\n";
+  std::vector<std::size_t> run;
+  std::vector<int> skipped(std::size(kReadmeNotRun), 0);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].language != "sh" || !blocks[i].file.empty()) continue;
+    bool runs = true;
+    for (std::size_t k = 0; k < std::size(kReadmeNotRun); ++k) {
+      if (blocks[i].text.find(kReadmeNotRun[k].text) == std::string::npos) continue;
+      ++skipped[k];
+      runs = false;
+    }
+    if (!runs) continue;
+    const std::string n = std::to_string(run.size());
+    box.write("block-" + n + ".sh", blocks[i].text);
+    session += ". ./block-" + n + ".sh > out-" + n + " 2>&1 < /dev/null\n" +
+               "echo $failed > failed-" + n + "\nfailed=0\n";
+    run.push_back(i);
+  }
+  // Each exception names one block: none is left over from a block gone.
+  for (std::size_t k = 0; k < std::size(kReadmeNotRun); ++k)
+    EXPECT_EQ(skipped[k], 1) << kReadmeNotRun[k].text << " (" << kReadmeNotRun[k].why << ")";
+  box.write("session.sh", session);
+  int status = -1;
+  const std::string out = box.run("bash session.sh", &status);
+  EXPECT_EQ(status, 0) << out;
+  std::size_t compared = 0;
+  for (std::size_t r = 0; r < run.size(); ++r) {
+    const Block& block = blocks[run[r]];
+    const std::string n = std::to_string(r);
+    const std::string printed = read_file((box.path() / ("out-" + n)).string());
+    const bool shown = run[r] + 1 < blocks.size() && blocks[run[r] + 1].language == "text";
+    if (shown) {
+      EXPECT_EQ(normalized(printed), normalized(blocks[run[r] + 1].text))
+          << "README.md:" << block.line << ":\n" << block.text;
+      ++compared;
+    } else {
+      EXPECT_EQ(read_file((box.path() / ("failed-" + n)).string()), "0\n")
+          << "README.md:" << block.line << ":\n" << block.text << printed;
+    }
+  }
+  EXPECT_EQ(run.size(), 11u);
+  EXPECT_EQ(compared, 4u);
 }
 
 }  // namespace

@@ -24,17 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kExamples[] = {
-    "examples/pay-one-off.xml",          "examples/pay-standing-order.xml",
-    "examples/pay-direct-debit.xml",     "examples/pay-several.xml",
-    "examples/invoice.xml",              "examples/proforma-invoice.xml",
-    "examples/credit-note.xml",          "examples/debit-note.xml",
-    "examples/advance-invoice.xml",      "examples/invoice-single-line.xml",
-    "examples/invoice-foreign-currency.xml", "examples/invoice-items.xml",
-    "examples/invoice-items-periods.xml", "examples/invoice-items-ean.xml",
-    "examples/invoice-items-full.xml",
-};
-
 // The longest code that the 550-byte sequence limit allows, and a short one.
 constexpr char kLongest[] = "examples/invoice-items-full.xml";
 constexpr char kShort[] = "examples/pay-standing-order.xml";
@@ -128,7 +117,7 @@ TEST_F(QrTool, EveryExampleScansBackAsItsCode) {
   std::vector<std::string> codes;
   std::vector<fs::path> pngs;
   std::string lines;
-  for (const char* example : kExamples) {
+  for (const std::string& example : example_documents()) {
     std::string xml = read_source_file(example);
     ToolResult plain = run_tool({"-e"}, xml);
     ASSERT_EQ(plain.status, 0) << example << ": " << plain.err;

@@ -108,21 +108,10 @@ TEST(Strict, IbanPathNamesTheAccount) {
   EXPECT_NE(strict.err.find(kBankAccount), std::string::npos) << strict.err;
 }
 
-const char* const kExamples[] = {
-    "pay-one-off.xml",          "pay-several.xml",
-    "pay-standing-order.xml",   "pay-direct-debit.xml",
-    "invoice.xml",              "invoice-single-line.xml",
-    "invoice-foreign-currency.xml", "proforma-invoice.xml",
-    "credit-note.xml",          "debit-note.xml",
-    "advance-invoice.xml",      "invoice-items.xml",
-    "invoice-items-ean.xml",    "invoice-items-full.xml",
-    "invoice-items-periods.xml"};
-
 TEST(Strict, AcceptsEveryExampleWithTheSameCode) {
-  for (const char* example : kExamples) {
+  for (const std::string& example : testing::example_documents()) {
     SCOPED_TRACE(example);
-    const std::string xml =
-        testing::read_source_file(std::string("examples/") + example);
+    const std::string xml = testing::read_source_file(example);
     const Result plain = encode(xml);
     ASSERT_TRUE(plain.ok()) << plain.error;
     const Result strict = encode(xml, {.strict = true});

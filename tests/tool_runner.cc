@@ -48,6 +48,14 @@ std::vector<std::string> folder_names(const std::string& folder) {
   return names;
 }
 
+std::vector<std::string> example_documents() {
+  std::vector<std::string> paths;
+  for (const std::string& name : folder_names(std::string(ZARNEX_SOURCE_DIR) + "/examples"))
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+      paths.push_back("examples/" + name);
+  return paths;
+}
+
 std::string read_line_within_10s(int fd) {
   std::string line;
   char c;

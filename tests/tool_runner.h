@@ -46,6 +46,9 @@ std::string read_file(const std::string& path);
 /// The names in a folder, sorted.
 std::vector<std::string> folder_names(const std::string& folder);
 
+/// Every XML document of examples/, as "examples/NAME.xml", sorted.
+std::vector<std::string> example_documents();
+
 /// Reads from @a fd until a newline arrives or 10 seconds pass (a tool
 /// that answers each line before the next arrives, seen from its reader).
 std::string read_line_within_10s(int fd);

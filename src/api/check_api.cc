@@ -129,7 +129,7 @@ CheckResult check_document(std::string_view text, const ReadOptions& options,
   // the default reader refuses too is one problem, and a rule about a value
   // the reader refused (left absent), or about anything in a refused list
   // item, says nothing new.
-  std::unordered_set<std::string> reported;
+  std::unordered_set<std::string> reported(scan.misspelt.begin(), scan.misspelt.end());
   for (checking::Finding& finding : scan.findings) {
     reported.insert(finding.path);
     result.problems.push_back(to_problem(std::move(finding), syntax));

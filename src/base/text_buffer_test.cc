@@ -1,4 +1,5 @@
 #include "base/text_buffer.h"
+#include "base/copy_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ TEST(TextBuffer, CopiesEveryShortLengthExactly) {
   for (std::size_t n = 0; n <= 70; ++n) {
     for (std::size_t offset = 0; offset < 9; ++offset) {
       std::string target(100, '.');
-      detail::copy_bytes(target.data() + offset, source.data() + 3, n);
+      copy_bytes(target.data() + offset, source.data() + 3, n);
       const std::string expected = std::string(offset, '.') +
                                    source.substr(3, n) +
                                    std::string(100 - offset - n, '.');

@@ -1,5 +1,7 @@
 #include "check/findings.h"
 
+#include <utility>
+
 #include "error/error.h"
 
 namespace zarnex::checking {
@@ -13,6 +15,20 @@ bool within(std::string_view path, std::string_view context) {
 }
 
 }  // namespace
+
+void add_strict_finding(Scan& scan, bool strict, std::string path, int line,
+                        int code, std::string_view subject, std::string detail,
+                        bool dropped, std::string warning) {
+  if (!strict && !dropped) return;
+  Finding finding;
+  finding.path = path.empty() ? scan.root : std::move(path);
+  finding.line = line;
+  finding.code = strict ? code : 0;
+  finding.subject = subject;
+  finding.message = std::string(subject) +
+                    (strict || warning.empty() ? std::move(detail) : std::move(warning));
+  (strict ? scan.findings : scan.warnings).push_back(std::move(finding));
+}
 
 Finding recorded_finding(std::string path, int line) {
   Finding finding;

@@ -40,9 +40,22 @@ struct Scan {
   std::vector<Finding> reading;   // the default reader's, in reading order
   std::vector<Finding> warnings;  // dropped or changed values (default mode)
   std::vector<Place> places;      // in document order
+  // The members that strict reading found spelt with other letter case, by
+  // the path of the name meant: the default reader refuses them too, and a
+  // check reports each once.
+  std::vector<std::string> misspelt;
   std::string root;               // the root element's name
   int root_line = 0;              // the root element's line (XML)
 };
+
+/// What strict reading says of something at @a path (the root when empty)
+/// and @a line: with @a strict a problem, whose message is @a subject and
+/// @a detail; without it a warning only when default reading skips or
+/// changes the thing without refusing it (@a dropped), with @a warning as
+/// its detail when one is given, and otherwise nothing.
+void add_strict_finding(Scan& scan, bool strict, std::string path, int line,
+                        int code, std::string_view subject, std::string detail,
+                        bool dropped, std::string warning);
 
 /// The error now recorded in the error state (its code, subject and text
 /// without the error name) as a finding at @a path and @a line.

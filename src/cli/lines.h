@@ -46,7 +46,7 @@ struct LineCounts;
 
 /// A bulk run: its operation and what goes with it.
 struct BulkRun {
-  Operation operation = nullptr;
+  Operation operation;
   /// The operation's first step, or none (see FirstStep). It runs for a few
   /// lines at a time before the operation runs on them: on one thread for
   /// the lines that have been read already (never for a line that input

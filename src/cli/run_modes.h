@@ -31,27 +31,32 @@ struct Outcome {
 /// been accepted) so that an error line shows what the operation worked on.
 /// Operations write nothing themselves, so they may run on several threads
 /// at once, each with its own Outcome.
-using Operation = int (*)(std::string& text, TextBuffer& out, Outcome& outcome);
+///
+/// Every mode is the same few steps with other library options: encoding
+/// (XML or JSON, with or without the InvoiceID, strict or not), decoding
+/// (to XML or JSON) and the field sequence, whose prefix is read first. A
+/// sequence line with a malformed prefix also leaves a diagnostic with the
+/// unreadable rest of the line in outcome.note.
+class Operation {
+ public:
+  /// No operation: for the modes that run none per input (kNone, kCheck,
+  /// kScan).
+  Operation() = default;
+  /// The operation of @a mode; with @a json the XML modes read or write
+  /// JSON instead (the sequence modes stay as they are), with @a strict the
+  /// encoding modes of XML and JSON read strictly (zarnex::Options::strict).
+  Operation(Mode mode, bool json, bool strict);
 
-/// XML text -> code.
-int encode_xml(std::string& text, TextBuffer& out, Outcome& outcome);
-/// XML text -> InvoiceID, tab, code.
-int encode_xml_with_id(std::string& text, TextBuffer& out, Outcome& outcome);
-/// Code -> one line of XML.
-int decode_to_xml(std::string& text, TextBuffer& out, Outcome& outcome);
-/// JSON text -> code.
-int encode_json(std::string& text, TextBuffer& out, Outcome& outcome);
-/// JSON text -> InvoiceID, tab, code.
-int encode_json_with_id(std::string& text, TextBuffer& out, Outcome& outcome);
-/// Code -> one line of JSON.
-int decode_to_json(std::string& text, TextBuffer& out, Outcome& outcome);
-/// Type digit, tab, sub-kind digit, tab, field sequence -> code. A malformed
-/// prefix also leaves a diagnostic with the unreadable rest of the line in
-/// outcome.note.
-int encode_sequence(std::string& text, TextBuffer& out, Outcome& outcome);
-/// As encode_sequence, with the InvoiceID and a tab before the code.
-int encode_sequence_with_id(std::string& text, TextBuffer& out,
-                            Outcome& outcome);
+  explicit operator bool() const { return step_ != Step::kNone; }
+
+  int operator()(std::string& text, TextBuffer& out, Outcome& outcome) const;
+
+ private:
+  enum class Step { kNone, kEncode, kDecode, kSequence };
+
+  Step step_ = Step::kNone;
+  zarnex::Options options_;
+};
 
 /// The first step of an operation that runs in two: a bulk run takes it for
 /// a block of lines before it runs the operation on each of them, which then
@@ -63,15 +68,6 @@ using FirstStep = void (*)(const std::string& text, Outcome& outcome);
 /// The first step of a mode's operation; null for the operations in one
 /// step.
 FirstStep first_step_for(Mode mode);
-
-/// The operation of a mode; null for Mode::kNone. With @a json the XML
-/// operations are replaced by their JSON counterparts; the sequence modes
-/// stay as they are.
-Operation operation_for(Mode mode, bool json = false);
-
-/// As operation_for, with strict reading for the encoding modes of XML and
-/// JSON (zarnex::Options::strict); the other modes are those of operation_for.
-Operation strict_operation_for(Mode mode, bool json = false);
 
 }  // namespace zarnex::cli
 

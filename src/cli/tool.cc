@@ -252,9 +252,7 @@ int run_tool(int argc, char** argv) {
     return status;
   }
   if (options.stamp.given) return run_stamp(options);
-  Operation operation = options.strict
-                            ? strict_operation_for(options.mode, options.json)
-                            : operation_for(options.mode, options.json);
+  const Operation operation(options.mode, options.json, options.strict);
   const bool draw = !options.qr.path.empty();
   if (options.bulk) {
     // The folder is made before any input is read: without it no line

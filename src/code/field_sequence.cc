@@ -10,6 +10,7 @@
 #include "code/field_sequence_simd.h"
 #include "code/sequence_kinds.h"
 #include "error/error.h"
+#include "base/copy_bytes.h"
 #include "base/text_buffer.h"
 
 namespace zarnex::code {
@@ -114,7 +115,7 @@ std::uint32_t lane_sum(__m128i lanes) {
     bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
   } else {
     alignas(16) char last[16] = {};
-    zarnex::detail::copy_bytes(last, p + i, text.size() % 16);  // i is whole
+    copy_bytes(last, p + i, text.size() % 16);  // i is whole
     bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(last));
   }
   // Some byte is a NUL: the first one, or the zeros after the text.

@@ -55,15 +55,8 @@ class Walker {
   void report(std::string path, int code, std::string_view subject,
               std::string detail, bool dropped = false,
               std::string warning = {}) {
-    if (!strict_ && !dropped) return;
-    checking::Finding finding;
-    finding.path = path.empty() ? scan_.root : std::move(path);
-    finding.code = strict_ ? code : 0;
-    finding.subject = subject;
-    finding.message = std::string(subject) +
-                      (strict_ || warning.empty() ? std::move(detail)
-                                                  : std::move(warning));
-    (strict_ ? scan_.findings : scan_.warnings).push_back(std::move(finding));
+    checking::add_strict_finding(scan_, strict_, std::move(path), 0, code, subject,
+                                 std::move(detail), dropped, std::move(warning));
   }
 
   void given_twice(const std::string& path, std::string_view name,
@@ -113,6 +106,7 @@ class Walker {
                  " is not a member of " + std::string(grammar.name) +
                      "; member names are case-sensitive: write \"" +
                      std::string(meant->name) + "\". ");
+          if (strict_) scan_.misspelt.push_back(child_path(path, meant->name));
           continue;
         }
         // A name that is not one of ours is quoted with its control

@@ -49,16 +49,8 @@ class Walker {
   void report(const xmlNode* node, std::string path, int code,
               std::string_view subject, std::string detail,
               bool dropped = false, std::string warning = {}) {
-    if (!strict_ && !dropped) return;
-    Finding finding;
-    finding.path = path.empty() ? scan_.root : std::move(path);
-    finding.line = line_of(node);
-    finding.code = strict_ ? code : 0;
-    finding.subject = subject;
-    finding.message = std::string(subject) +
-                      (strict_ || warning.empty() ? std::move(detail)
-                                                  : std::move(warning));
-    (strict_ ? scan_.findings : scan_.warnings).push_back(std::move(finding));
+    checking::add_strict_finding(scan_, strict_, std::move(path), line_of(node), code,
+                                 subject, std::move(detail), dropped, std::move(warning));
   }
 
   // Default reading: the words of a flag set that are no name are skipped,
