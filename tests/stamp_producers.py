@@ -22,7 +22,6 @@ import resource
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import zlib
 from pathlib import Path
@@ -152,26 +151,20 @@ def hostile_invoices(made):
 def bounded_run(args, data, limit):
     """Runs the tool with its address space limited to @a limit bytes (not
     under ASan, whose shadow memory needs more) and killed after 120 s: its
-    status, standard error, peak resident memory in KiB and seconds."""
+    status, standard error and seconds."""
     sanitized = b"__asan_init" in Path(TOOL).read_bytes()
 
     def bound():
         if not sanitized:
             resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-    with tempfile.TemporaryFile() as stdin, tempfile.TemporaryFile() as stderr:
-        stdin.write(data)
-        stdin.seek(0)
-        start = time.monotonic()
-        process = subprocess.Popen(args, stdin=stdin, stdout=subprocess.DEVNULL, stderr=stderr,
-                                   preexec_fn=bound)
-        timer = threading.Timer(120, process.kill)
-        timer.start()
-        _, status, usage = os.wait4(process.pid, 0)
-        timer.cancel()
-        process.returncode = os.waitstatus_to_exitcode(status)
-        stderr.seek(0)
-        return (process.returncode, stderr.read().decode(errors="replace"), usage.ru_maxrss,
-                time.monotonic() - start)
+    start = time.monotonic()
+    try:
+        result = subprocess.run(args, input=data, capture_output=True, preexec_fn=bound,
+                                timeout=120, check=False)
+    except subprocess.TimeoutExpired:
+        return -1, "killed after 120 s", time.monotonic() - start
+    return (result.returncode, result.stderr.decode(errors="replace"),
+            time.monotonic() - start)
 
 
 def gray(pdf, page, dpi=50):
@@ -326,9 +319,12 @@ def main():
                ("many-pages", [], "PDF file of 100000 pages, more than the 1000 that are read."))
     for name, args, refusal in bounded:
         target = work / f"{name}-out.pdf"
-        status, err, peak, seconds = bounded_run(
+        # A quarter of a gigabyte of address space: a stamp takes less than
+        # 200 MiB of it (the libraries mapped, about 60 MB used), reading
+        # without bounds gigabytes.
+        status, err, seconds = bounded_run(
             [TOOL, "--encode", f"--stamp={made / (name + '.pdf')}", f"--output={target}", *args],
-            example.read_bytes(), 1 << 30)
+            example.read_bytes(), 256 << 20)
         what = f"{name} {' '.join(args)}: status {status}, {err!r}"
         if refusal:
             check(status == 15 and err.count("\n") == 1 and err.startswith("ERROR_PDF: ") and
@@ -338,11 +334,8 @@ def main():
             check(status == 0 and not err, what)
             # Read back before it was written; whole.
             check(run("qpdf", "--check", str(target)).returncode == 0, f"{name}: qpdf --check")
-        # Bounds far above what a file takes (about 60 MB and a second),
-        # far below what reading without them would (gigabytes, minutes).
-        check(peak < 400 * 1024, f"{name}: peak memory {peak} KiB")
         check(seconds < 60, f"{name}: {seconds:.1f} s")
-        print(f"{name} {' '.join(args)}: status {status}, {peak} KiB, {seconds:.2f} s", flush=True)
+        print(f"{name} {' '.join(args)}: status {status}, {seconds:.2f} s", flush=True)
     print(f"{len(stamped)} stamped files checked, {len(FAILURES)} failures")
     sys.exit(1 if FAILURES else 0)
 
