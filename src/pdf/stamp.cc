@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -75,10 +75,13 @@ Result pdf_failure(const std::string& sentence) {
   return result;
 }
 
+// @a value with @a decimals decimals and a dot, whatever the locale of the
+// process: the numbers of a page's operators.
 std::string number(double value, int decimals = 0) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
+  char text[400];
+  const auto result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return std::string(text, result.ec == std::errc() ? result.ptr : text);
 }
 
 // The code and the document (as XML, for the text of the box) of the input.

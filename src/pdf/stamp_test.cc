@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_locale.h"
 #include "tests/scan_pictures.h"
 #include "zarnex/pdf.h"
 #include "zarnex/pdf.hpp"
@@ -187,6 +188,24 @@ TEST(Stamp, LargePagesWithinBounds) {
         QPDFPageDocumentHelper(written).getAllPages().front().getPageContents();
     EXPECT_EQ(contents.size(), 3u) << c.what;
   }
+}
+
+// A program that runs under a locale with a decimal comma gets the same
+// file: the numbers of the page's operators keep their dot.
+TEST(Stamp, SameFileUnderADecimalComma) {
+  const std::string invoice = testing::pdf_file({invoice_content()});
+  StampOptions options = code_input();
+  options.auto_place = false;
+  options.x_mm = 20.5;
+  options.y_mm = 30.25;
+  const Result in_c = stamp(invoice, document("pay-one-off.xml"), options);
+  ASSERT_TRUE(in_c.ok()) << in_c.error;
+  code::testing::ScopedLocale comma("de_DE");
+  ASSERT_TRUE(comma.ok()) << comma.why();
+  ASSERT_EQ(code::testing::ScopedLocale::decimal_mark(), ",");
+  const Result in_comma = stamp(invoice, document("pay-one-off.xml"), options);
+  ASSERT_TRUE(in_comma.ok()) << in_comma.error;
+  EXPECT_EQ(in_comma.output, in_c.output);
 }
 
 // A file whose cross-reference table points nowhere is repaired and
