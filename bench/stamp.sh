@@ -10,8 +10,9 @@
 #
 #   bench/stamp.sh [BUILD_DIR] [COUNT]   (defaults build and 1000)
 #
-# Needs python3-cairo (the invoice), qpdf and GNU time (/usr/bin/time) or
-# bash's own timing; RUNS=N (default 20) sets the single-file repetitions.
+# Needs python3-cairo (the invoice), qpdf and GNU time (/usr/bin/time);
+# valgrind for the instruction counts. RUNS=N (default 20) sets the rounds
+# of the single-file figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -36,25 +37,57 @@ surface.finish()
 PY
 "$tool" --encode --qr="$work/stamp.pdf" < "$document" > /dev/null
 
-# The seconds of RUNS runs of a command, as a whole process each.
-seconds() {
+# The microseconds of one run of a command, as a whole process.
+microseconds() {
   local start end
-  start=$(date +%s.%N)
-  for ((i = 0; i < runs; i++)); do "$@" > /dev/null; done
-  end=$(date +%s.%N)
-  echo "$start $end" | awk '{ printf "%.4f", $2 - $1 }'
+  start=$(date +%s%N)
+  "$@" > /dev/null
+  end=$(date +%s%N)
+  echo $(( (end - start) / 1000 ))
 }
-overlay=$(seconds qpdf "$work/invoice.pdf" --overlay "$work/stamp.pdf" -- "$work/overlaid.pdf")
-checked=$(seconds "$tool" --encode --stamp="$work/invoice.pdf" --output="$work/stamped.pdf" \
-  --input="$document")
-unchecked=$(seconds "$tool" --encode --stamp="$work/invoice.pdf" --output="$work/unchecked.pdf" \
-  --stamp_read_back=no --input="$document")
-awk -v o="$overlay" -v c="$checked" -v u="$unchecked" -v n="$runs" 'BEGIN {
-  printf "one-page invoice, %d runs each (whole processes):\n", n
-  printf "  qpdf --overlay of a ready-made stamp  %7.1f ms per file\n", o * 1000 / n
-  printf "  zarnex --stamp, read back             %7.1f ms per file  (%.2fx the overlay)\n", c * 1000 / n, c / o
-  printf "  zarnex --stamp, not read back         %7.1f ms per file  (%.2fx the overlay)\n", u * 1000 / n, u / o
+# RUNS rounds, each running the three commands once in turn, so that a
+# change in the machine's load falls on all three alike; the medians of
+# their times and of each round's ratios.
+overlay_run() { qpdf "$work/invoice.pdf" --overlay "$work/stamp.pdf" -- "$work/overlaid.pdf"; }
+checked_run() {
+  "$tool" --encode --stamp="$work/invoice.pdf" --output="$work/stamped.pdf" --input="$document"
+}
+unchecked_run() {
+  "$tool" --encode --stamp="$work/invoice.pdf" --output="$work/unchecked.pdf" \
+    --stamp_read_back=no --input="$document"
+}
+for ((i = 0; i < runs; i++)); do
+  echo "$(microseconds overlay_run) $(microseconds checked_run) $(microseconds unchecked_run)"
+done > "$work/rounds"
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+o=$(awk '{ print $1 }' "$work/rounds" | median)
+c=$(awk '{ print $2 }' "$work/rounds" | median)
+u=$(awk '{ print $3 }' "$work/rounds" | median)
+cr=$(awk '{ print $2 / $1 }' "$work/rounds" | median)
+ur=$(awk '{ print $3 / $1 }' "$work/rounds" | median)
+awk -v o="$o" -v c="$c" -v u="$u" -v cr="$cr" -v ur="$ur" -v n="$runs" 'BEGIN {
+  printf "one-page invoice, medians of %d alternating rounds (whole processes):\n", n
+  printf "  qpdf --overlay of a ready-made stamp  %7.1f ms\n", o / 1000
+  printf "  zarnex --stamp, read back             %7.1f ms  (%.2fx the overlay)\n", c / 1000, cr
+  printf "  zarnex --stamp, not read back         %7.1f ms  (%.2fx the overlay)\n", u / 1000, ur
 }'
+# Instructions, which the machine's load does not change (valgrind's
+# count; skipped without valgrind).
+if command -v valgrind > /dev/null; then
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind" "$@" 2>&1 > /dev/null |
+      awk '/Collected/ { print $NF }'
+  }
+  io=$(instructions qpdf "$work/invoice.pdf" --overlay "$work/stamp.pdf" -- "$work/overlaid.pdf")
+  ic=$(instructions "$tool" --encode --stamp="$work/invoice.pdf" --output="$work/stamped.pdf" \
+    --input="$document")
+  iu=$(instructions "$tool" --encode --stamp="$work/invoice.pdf" --output="$work/unchecked.pdf" \
+    --stamp_read_back=no --input="$document")
+  awk -v o="$io" -v c="$ic" -v u="$iu" 'BEGIN {
+    printf "instructions: overlay %.1f M, read back %.1f M (%.2fx), not read back %.1f M (%.2fx)\n",
+      o / 1e6, c / 1e6, c / o, u / 1e6, u / o
+  }'
+fi
 before=$(stat -c %s "$work/invoice.pdf")
 after=$(stat -c %s "$work/stamped.pdf")
 echo "file growth: $before -> $after bytes (+$(( (after - before) / 1024 )) KiB)"

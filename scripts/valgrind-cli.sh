@@ -354,32 +354,41 @@ run 12 "bulk check of a line beyond the bound" "$work/too_long_line" --check -l
 # Scanning (libzarnex_scan, loaded beside the tool): a symbol the tool drew,
 # a file that is no picture, a PNG whose header claims 100000 x 100000
 # pixels, a PDF page without a symbol (one inch square, to keep valgrind
-# quick), and the files in bulk mode.
+# quick), and the files in bulk mode. Pages to stamp, below.
 run 0 "encode with a symbol to scan" examples/invoice.xml -e "--qr=$work/symbol.png"
 run 0 "scan a PNG" "$work/empty" "--scan=$work/symbol.png"
 run 0 "scan a PNG from standard input, JSON" "$work/symbol.png" --scan --json
 run 14 "scan a text" examples/invoice.xml --scan
-/usr/bin/python3 - "$work/bomb.png" "$work/blank.pdf" <<'PY'
+/usr/bin/python3 - "$work/bomb.png" "$work/blank.pdf" "$work/stampable.pdf" "$work/huge.pdf" <<'PY'
 import struct, sys, zlib
 ihdr = b"IHDR" + struct.pack(">IIBBBBB", 100000, 100000, 8, 0, 0, 0, 0)
 idat = b"IDAT" + zlib.compress(b"\0" * 64)
 chunk = lambda c: struct.pack(">I", len(c) - 4) + c + struct.pack(">I", zlib.crc32(c))
 open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(ihdr) + chunk(idat) + chunk(b"IEND"))
-objs = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Count 1/Kids[3 0 R]>>",
-        b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 72 72]>>"]
-pdf, offsets = b"%PDF-1.4\n", []
-for n, body in enumerate(objs, 1):
-    offsets.append(len(pdf))
-    pdf += b"%d 0 obj\n%s\nendobj\n" % (n, body)
-xref = len(pdf)
-pdf += b"xref\n0 4\n0000000000 65535 f \n" + b"".join(b"%010d 00000 n \n" % o for o in offsets)
-pdf += b"trailer\n<</Size 4/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % xref
-open(sys.argv[2], "wb").write(pdf)
+for path, media in zip(sys.argv[2:], (b"0 0 72 72", b"0 0 420 260", b"0 0 283465 283465")):
+    objs = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Count 1/Kids[3 0 R]>>",
+            b"<</Type/Page/Parent 2 0 R/MediaBox[%s]>>" % media]
+    pdf, offsets = b"%PDF-1.4\n", []
+    for n, body in enumerate(objs, 1):
+        offsets.append(len(pdf))
+        pdf += b"%d 0 obj\n%s\nendobj\n" % (n, body)
+    xref = len(pdf)
+    pdf += b"xref\n0 4\n0000000000 65535 f \n" + b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    pdf += b"trailer\n<</Size 4/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % xref
+    open(path, "wb").write(pdf)
 PY
 run 14 "scan a PNG bomb" "$work/bomb.png" --scan
 run 14 "scan a PDF page without a symbol" "$work/blank.pdf" --scan
 printf '%s\n' "$work/symbol.png" "$work/missing.png" examples/invoice.xml "$work/bomb.png" >"$work/scan_list"
 run 0 "bulk scan" "$work/scan_list" --scan -l
+
+# Stamping (libzarnex_pdf): the box placed on a small page (the page
+# rendered to find room, the stamped page read back), and a page of 100 m
+# by 100 m, refused before anything is rendered.
+run 0 "stamp a page" examples/pay-one-off.xml -e "--stamp=$work/stampable.pdf" \
+  "--output=$work/stamped.pdf"
+run 15 "stamp a page of 100 m" examples/pay-one-off.xml -e "--stamp=$work/huge.pdf" \
+  "--output=$work/huge-stamped.pdf"
 
 echo "valgrind-cli: $runs runs, $failures failed"
 [ "$failures" -eq 0 ]

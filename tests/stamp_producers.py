@@ -18,9 +18,12 @@ gives one ERROR_PDF line and no file.
 import concurrent.futures
 import io
 import os
+import resource
 import subprocess
 import sys
 import tempfile
+import time
+import zlib
 from pathlib import Path
 
 import cairo
@@ -111,6 +114,57 @@ def signed_invoice(path, base):
     field = pdf.make_indirect(pikepdf.Dictionary(FT=pikepdf.Name.Sig, T="Signature1", V=value))
     pdf.Root.AcroForm = pikepdf.Dictionary(Fields=pikepdf.Array([field]), SigFlags=3)
     pdf.save(path)
+
+
+def hostile_invoices(made):
+    """Files that would cost without end if read without bounds."""
+    # A page of 100 m x 100 m, by its MediaBox and by its UserUnit.
+    with pikepdf.open(made / "cairo.pdf") as pdf:
+        pdf.pages[0].obj.MediaBox = pikepdf.Array([0, 0, 283465, 283465])
+        pdf.save(made / "huge-page.pdf")
+    with pikepdf.open(made / "cairo.pdf") as pdf:
+        pdf.pages[0].obj.UserUnit = 337
+        pdf.save(made / "user-unit.pdf")
+    # A content stream of 300 MiB of zeros, 300 KiB compressed.
+    deflate = zlib.compressobj(9)
+    bomb = b"".join(deflate.compress(bytes(1 << 20)) for _ in range(300)) + deflate.flush()
+    with pikepdf.open(made / "cairo.pdf") as pdf:
+        pdf.pages[0].obj.Contents = pikepdf.Stream(pdf, bomb)
+        pdf.pages[0].obj.Contents.Filter = pikepdf.Name.FlateDecode
+        pdf.save(made / "bomb.pdf")
+    # 100,000 pages, all one page object.
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Count 100000 /Kids [" + b"3 0 R " * 100000 + b"] >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"]
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    xref = len(out)
+    out += b"xref\n0 4\n0000000000 65535 f \n"
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % xref
+    (made / "many-pages.pdf").write_bytes(bytes(out))
+
+
+def bounded_run(args, data, limit):
+    """Runs the tool with its address space limited to @a limit bytes (not
+    under ASan, whose shadow memory needs more) and killed after 120 s: its
+    status, standard error and seconds."""
+    sanitized = b"__asan_init" in Path(TOOL).read_bytes()
+
+    def bound():
+        if not sanitized:
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    start = time.monotonic()
+    try:
+        result = subprocess.run(args, input=data, capture_output=True, preexec_fn=bound,
+                                timeout=120, check=False)
+    except subprocess.TimeoutExpired:
+        return -1, "killed after 120 s", time.monotonic() - start
+    return (result.returncode, result.stderr.decode(errors="replace"),
+            time.monotonic() - start)
 
 
 def gray(pdf, page, dpi=50):
@@ -255,6 +309,33 @@ def main():
         else:
             check_stamped(name, made / (name + ".pdf"), target, example, expected[example],
                           len(pikepdf.open(target).pages))
+    # Hostile files: each refused with one line, or stamped, within the
+    # bounds of time and memory of any other file.
+    hostile_invoices(made)
+    bounded = (("huge-page", [], "Page 1 of 100000 x 100000 mm is too large to find free room on"),
+               ("huge-page", ["--stamp_at=20,20"], None),
+               ("user-unit", [], None),
+               ("bomb", [], "Page 1 draws more than is read"),
+               ("many-pages", [], "PDF file of 100000 pages, more than the 1000 that are read."))
+    for name, args, refusal in bounded:
+        target = work / f"{name}-out.pdf"
+        # A quarter of a gigabyte of address space: a stamp takes less than
+        # 200 MiB of it (the libraries mapped, about 60 MB used), reading
+        # without bounds gigabytes.
+        status, err, seconds = bounded_run(
+            [TOOL, "--encode", f"--stamp={made / (name + '.pdf')}", f"--output={target}", *args],
+            example.read_bytes(), 256 << 20)
+        what = f"{name} {' '.join(args)}: status {status}, {err!r}"
+        if refusal:
+            check(status == 15 and err.count("\n") == 1 and err.startswith("ERROR_PDF: ") and
+                  refusal in err, what)
+            check(not target.exists(), f"{name}: a file was written")
+        else:
+            check(status == 0 and not err, what)
+            # Read back before it was written; whole.
+            check(run("qpdf", "--check", str(target)).returncode == 0, f"{name}: qpdf --check")
+        check(seconds < 60, f"{name}: {seconds:.1f} s")
+        print(f"{name} {' '.join(args)}: status {status}, {seconds:.2f} s", flush=True)
     print(f"{len(stamped)} stamped files checked, {len(FAILURES)} failures")
     sys.exit(1 if FAILURES else 0)
 

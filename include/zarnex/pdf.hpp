@@ -87,6 +87,9 @@ struct StampOptions {
 ///   "ERROR_PDF: PDF file of N pages has no page P. "
 ///   "ERROR_PDF: Page P has no free room for a box of W x H mm; stamp it
 ///    on a page of its own with --stamp_page=new. "
+///   "ERROR_PDF: Page P of W x H mm is too large to find free room on; give
+///    the place with --stamp_at=X,Y. " (a page of more than about 26 m^2,
+///    where the box is placed automatically)
 ///   "ERROR_PDF: The stamped symbol does not read back. "
 /// with subject the sentence and message the text without its name.
 ZARNEX_API Result stamp(std::string_view pdf, std::string_view input,

@@ -1,13 +1,13 @@
 // The payment box: the symbol's modules taken from its SVG drawing, the
-// lines of text taken from the decoded document, both drawn with cairo and
-// pango as vector paths and text with an embedded font subset.
+// lines of text taken from the decoded document, both drawn with cairo as
+// vector paths and text with an embedded font subset.
 #include "pdf/box.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <charconv>
@@ -80,69 +80,96 @@ struct Release {
 };
 template <typename T, auto release>
 using Owned = std::unique_ptr<T, Release<release>>;
-using Layout = Owned<PangoLayout, g_object_unref>;
 
 cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
 
-// The fonts the box is drawn with: a font map of the thread's own over a
-// fontconfig configuration that knows the box's font files alone (no system
-// configuration is read), released when the thread ends. Where the files
-// are missing, pango's default map stands in.
+// The box's two faces, Liberation Sans and its bold, read from their files
+// with FreeType once for the process: no font configuration is looked up
+// (fontconfig's start alone cost more than drawing the box). They are kept
+// for the life of the process, as cairo keeps the fonts it has used.
 class Fonts {
  public:
-  Fonts() {
-    config_ = FcConfigCreate();
-    bool found = config_ != nullptr;
-    for (const char* file : {ZARNEX_BOX_FONT_DIR "/LiberationSans-Regular.ttf",
-                             ZARNEX_BOX_FONT_DIR "/LiberationSans-Bold.ttf"}) {
-      found = found && FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(file));
-    }
-    if (!found) return;
-    map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    if (map_ != nullptr) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), config_);
+  static const Fonts& get() {
+    static const Fonts* fonts = new Fonts;
+    return *fonts;
   }
-  ~Fonts() {
-    if (map_ != nullptr) g_object_unref(map_);
-    if (config_ != nullptr) FcConfigDestroy(config_);
-  }
-  Fonts(const Fonts&) = delete;
-  Fonts& operator=(const Fonts&) = delete;
 
-  // A context for @a cairo's drawing.
-  PangoContext* context(cairo_t* cairo) const {
-    if (map_ == nullptr) return pango_cairo_create_context(cairo);
-    PangoContext* context = pango_font_map_create_context(map_);
-    pango_cairo_update_context(cairo, context);
-    return context;
-  }
+  /// The regular or the bold face; null when its file could not be read.
+  cairo_font_face_t* face(bool bold) const { return bold ? bold_ : regular_; }
 
  private:
-  FcConfig* config_ = nullptr;
-  PangoFontMap* map_ = nullptr;
+  Fonts() {
+    if (FT_Init_FreeType(&library_) != 0) return;
+    regular_ = load(ZARNEX_BOX_FONT_DIR "/LiberationSans-Regular.ttf");
+    bold_ = load(ZARNEX_BOX_FONT_DIR "/LiberationSans-Bold.ttf");
+  }
+
+  // A cairo face over the file's FreeType face, which it releases when
+  // cairo lets it go.
+  cairo_font_face_t* load(const char* file) const {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library_, file, 0, &face) != 0) return nullptr;
+    cairo_font_face_t* font = cairo_ft_font_face_create_for_ft_face(face, 0);
+    static const cairo_user_data_key_t key{};
+    if (cairo_font_face_set_user_data(font, &key, face, [](void* f) {
+          FT_Done_Face(static_cast<FT_Face>(f));
+        }) != CAIRO_STATUS_SUCCESS) {
+      cairo_font_face_destroy(font);
+      FT_Done_Face(face);
+      return nullptr;
+    }
+    return font;
+  }
+
+  FT_Library library_ = nullptr;
+  cairo_font_face_t* regular_ = nullptr;
+  cairo_font_face_t* bold_ = nullptr;
 };
 
-Layout make_layout(cairo_t* cairo, const char* font, const std::string& text) {
-  thread_local const Fonts fonts;
-  const Owned<PangoContext, g_object_unref> context(fonts.context(cairo));
-  // Sizes in points: the PDF surface's unit.
-  pango_cairo_context_set_resolution(context.get(), 72);
-  Layout layout(pango_layout_new(context.get()));
-  const Owned<PangoFontDescription, pango_font_description_free> description(
-      pango_font_description_from_string(font));
-  pango_layout_set_font_description(layout.get(), description.get());
-  pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
-  return layout;
+// One line of text in one face and size: what it measures, to be drawn with
+// its top-left corner at a point.
+struct Line {
+  std::string text;
+  bool bold = false;
+  double size = 0;
+  double width = 0;
+  double height = 0;  // ascent and descent
+  double ascent = 0;
+};
+
+// Selects the line's face and size on @a cairo. False when the font file
+// could not be read: the box is then not drawn.
+bool select(cairo_t* cairo, const Line& line) {
+  cairo_font_face_t* face = Fonts::get().face(line.bold);
+  if (face == nullptr) return false;
+  cairo_set_font_face(cairo, face);
+  cairo_set_font_size(cairo, line.size);
+  return true;
 }
 
-void layout_size(PangoLayout* layout, double& width, double& height) {
-  int w = 0;
-  int h = 0;
-  pango_layout_get_size(layout, &w, &h);
-  width = static_cast<double>(w) / PANGO_SCALE;
-  height = static_cast<double>(h) / PANGO_SCALE;
+// Measures the line, its control characters (a line break in a value)
+// made spaces first: each line of the box is one line.
+bool measure(cairo_t* cairo, Line& line) {
+  std::replace_if(line.text.begin(), line.text.end(),
+                  [](char c) { return c >= 0 && c < ' '; }, ' ');
+  if (!select(cairo, line)) return false;
+  cairo_font_extents_t font;
+  cairo_font_extents(cairo, &font);
+  cairo_text_extents_t text;
+  cairo_text_extents(cairo, line.text.c_str(), &text);
+  line.width = text.x_advance;
+  line.ascent = font.ascent;
+  line.height = font.ascent + font.descent;
+  return cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+}
+
+void show(cairo_t* cairo, const Line& line, double x, double top) {
+  if (!select(cairo, line)) return;
+  cairo_move_to(cairo, x, top + line.ascent);
+  cairo_show_text(cairo, line.text.c_str());
 }
 
 }  // namespace
@@ -197,6 +224,35 @@ BoxText box_text(std::string_view xml) {
   return text;
 }
 
+// The symbol's path is written here rather than drawn with cairo: cairo
+// formats each number of a path with several calls to the C library, and
+// the symbol's thousands of them cost more than the rest of the box.
+std::string symbol_operators(const Modules& modules, double module, double left, double top) {
+  // Module units, rows downwards from the symbol's top-left corner.
+  std::string out = "q 0 g ";
+  for (double value : {module, 0.0, 0.0, -module, left, top}) {
+    char digits[32];
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4);
+    out.append(digits, result.ptr);
+    out += ' ';
+  }
+  out += "cm\n";
+  for (int y = 0; y < modules.width; ++y) {
+    for (int x = 0; x < modules.width;) {
+      if (!modules.at(x, y)) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < modules.width && modules.at(x, y)) ++x;
+      out += std::to_string(start) + ' ' + std::to_string(y) + ' ' + std::to_string(x - start) +
+             " 1 re\n";
+    }
+  }
+  return out + "f Q\n";
+}
+
 DrawnBox draw_box(const Modules& modules, const BoxText& text, double side,
                   double page_width, double page_height, double inset) {
   DrawnBox box;
@@ -210,32 +266,28 @@ DrawnBox draw_box(const Modules& modules, const BoxText& text, double side,
   const double quiet = module * kQuietModules;
   const double gap = 2 * 72 / 25.4;
 
-  // The text, laid out first to size the box: the heading, then a column
+  // The text, measured first to size the box: the heading, then a column
   // of labels and a column of values.
-  Layout heading = make_layout(cr, "Liberation Sans Bold 9", text.heading);
-  std::vector<Layout> labels;
-  std::vector<Layout> values;
-  double heading_w = 0;
-  double heading_h = 0;
-  layout_size(heading.get(), heading_w, heading_h);
+  Line heading{text.heading, true, 9};
+  bool measured = measure(cr, heading);
+  std::vector<Line> labels;
+  std::vector<Line> values;
   double label_w = 0;
   double value_w = 0;
   double lines_h = 0;
   std::vector<double> line_h;
   for (const auto& [label, value] : text.lines) {
-    labels.push_back(make_layout(cr, "Liberation Sans 8", label + ":"));
-    values.push_back(make_layout(cr, "Liberation Sans Bold 8", value));
-    double w = 0;
-    double h = 0;
-    layout_size(labels.back().get(), w, h);
-    label_w = std::max(label_w, w);
-    double vw = 0;
-    double vh = 0;
-    layout_size(values.back().get(), vw, vh);
-    value_w = std::max(value_w, vw);
-    line_h.push_back(std::max(h, vh) * 1.15);
+    labels.push_back({label + ":", false, 8});
+    values.push_back({value, true, 8});
+    measured = measured && measure(cr, labels.back()) && measure(cr, values.back());
+    label_w = std::max(label_w, labels.back().width);
+    value_w = std::max(value_w, values.back().width);
+    line_h.push_back(std::max(labels.back().height, values.back().height) * 1.15);
     lines_h += line_h.back();
   }
+  if (!measured) return {};
+  const double heading_w = heading.width;
+  const double heading_h = heading.height;
   const double text_w = std::max(heading_w, label_w + 4 + value_w);
   box.width = side + gap + text_w + quiet;
   box.height = std::max(side, quiet + heading_h * 1.3 + lines_h + quiet);
@@ -243,9 +295,12 @@ DrawnBox draw_box(const Modules& modules, const BoxText& text, double side,
   cairo_pdf_surface_set_size(surface.get(), slip ? page_width : box.width,
                              slip ? page_height : box.height);
   if (slip) cairo_translate(cr, inset, inset);
+  const double top = (box.height - side) / 2;
+  box.symbol_x = slip ? inset : 0;
+  box.symbol_y = (slip ? page_height - inset : box.height) - top - side;
 
-  // The ground and a hairline frame, then the symbol's dark modules as one
-  // path of rectangles, a run of modules in a row to each.
+  // The ground and a hairline frame; the symbol is drawn over them by the
+  // operators of symbol_operators().
   cairo_rectangle(cr, 0, 0, box.width, box.height);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_fill_preserve(cr);
@@ -253,36 +308,24 @@ DrawnBox draw_box(const Modules& modules, const BoxText& text, double side,
   cairo_set_line_width(cr, 0.5);
   cairo_stroke(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
-  const double top = (box.height - side) / 2;
-  for (int y = 0; y < modules.width; ++y) {
-    for (int x = 0; x < modules.width;) {
-      if (!modules.at(x, y)) {
-        ++x;
-        continue;
-      }
-      const int start = x;
-      while (x < modules.width && modules.at(x, y)) ++x;
-      cairo_rectangle(cr, quiet + start * module, top + quiet + y * module,
-                      (x - start) * module, module);
-    }
-  }
-  cairo_fill(cr);
+  box.symbol = symbol_operators(modules, module, box.symbol_x + quiet,
+                                box.symbol_y + side - quiet);
 
   double y = quiet;
   const double left = side + gap;
-  cairo_move_to(cr, left, y);
-  pango_cairo_show_layout(cr, heading.get());
+  show(cr, heading, left, y);
   y += heading_h * 1.3;
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    cairo_move_to(cr, left, y);
-    pango_cairo_show_layout(cr, labels[i].get());
-    cairo_move_to(cr, left + label_w + 4, y);
-    pango_cairo_show_layout(cr, values[i].get());
+    show(cr, labels[i], left, y);
+    show(cr, values[i], left + label_w + 4, y);
     y += line_h[i];
   }
   cairo_show_page(cr);
   cairo_surface_finish(surface.get());
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    return {};
+  }
   box.pdf = std::move(bytes);
   return box;
 }

@@ -38,12 +38,26 @@ BoxText box_text(std::string_view xml);
 /// The quiet zone of a symbol drawn in the box, in modules.
 inline constexpr int kQuietModules = 4;
 
-/// A box drawn on a page of a PDF file of its own (made by cairo): the page
-/// is the box, w x h points.
+/// The content operators that fill the symbol's dark @a modules, each
+/// @a module points wide, as one path of rectangles (a run of dark modules
+/// in a row to each) in module units, with the symbol's top-left corner at
+/// (@a left, @a top) points of the page (from its lower-left corner). The
+/// graphics state is saved and restored around them.
+std::string symbol_operators(const Modules& modules, double module, double left, double top);
+
+/// A box drawn on a page of a PDF file of its own: the page (made by cairo)
+/// is the box, w x h points, with its ground, frame and text; the symbol
+/// is drawn by the operators @a symbol, to be added after the page's
+/// content. The symbol's square (quiet zone included) has its lower-left
+/// corner at (symbol_x, symbol_y) points of that page, from its lower-left
+/// corner.
 struct DrawnBox {
   std::string pdf;
+  std::string symbol;
   double width = 0;
   double height = 0;
+  double symbol_x = 0;
+  double symbol_y = 0;
 };
 
 /// Draws the box: the symbol of @a side points (quiet zone included) at the

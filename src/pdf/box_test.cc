@@ -44,6 +44,24 @@ TEST(BoxSymbol, ModulesFromTheSvgDrawing) {
   }
 }
 
+// The symbol's path: one rectangle per run of dark modules in a row, rows
+// from the top, in module units under a matrix that turns them onto the
+// page the right way up.
+TEST(BoxSymbol, OperatorsFillEachRunOfDarkModules) {
+  Modules modules;
+  modules.width = 3;
+  modules.dark = {1, 1, 0,   // a run of two
+                  0, 0, 0,   // none
+                  1, 0, 1};  // two runs of one
+  EXPECT_EQ(symbol_operators(modules, 1.5, 10.25, 200),
+            "q 0 g 1.5000 0.0000 0.0000 -1.5000 10.2500 200.0000 cm\n"
+            "0 0 2 1 re\n0 2 1 1 re\n2 2 1 1 re\nf Q\n");
+  modules.dark.assign(9, 1);
+  EXPECT_EQ(symbol_operators(modules, 2, 0, 6),
+            "q 0 g 2.0000 0.0000 0.0000 -2.0000 0.0000 6.0000 cm\n"
+            "0 0 3 1 re\n0 1 3 1 re\n0 2 3 1 re\nf Q\n");
+}
+
 // What a person reads beside the symbol, for each kind of document.
 TEST(BoxText, LinesOfEachKind) {
   const struct {

@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -37,11 +37,23 @@ constexpr int kPdf = static_cast<int>(Error::kPdf);
 constexpr double kPointsPerMm = 72 / 25.4;
 // The symbol's side when none is asked for (it grows for larger symbols).
 constexpr double kDefaultSideMm = 30;
-// Free space is looked for on the page rendered at this resolution.
+// Free space is looked for on the page rendered at this resolution, or on
+// a page larger than about 1 m^2 at the resolution that keeps it within
+// kSightPixels (the render, its marks and their sums then take about
+// 50 MB). Below kSightLeastDpi a pixel spans more than 2.5 mm, where thin
+// lines and small text fade below what counts as a mark: such a page (of
+// more than about 26 m^2, 5 m a side) is refused rather than stamped over
+// marks its render lost; a place given in millimetres still stamps it.
 constexpr int kSightDpi = 50;
-// The read-back renders the box at this resolution: a module of 0.5 mm is
-// then about 6 pixels wide.
-constexpr int kReadBackDpi = 300;
+constexpr std::uint64_t kSightPixels = 4'000'000;
+constexpr int kSightLeastDpi = 10;
+// The read-back renders the symbol alone (its square with the quiet zone)
+// at the resolution that makes a module this many pixels wide: enough for
+// the reader with room to spare, and a quarter of the pixels of 300 dpi
+// for the smallest modules.
+constexpr double kReadBackPixelsPerModule = 4;
+constexpr int kReadBackMinDpi = 72;
+constexpr int kReadBackMaxDpi = 300;
 // The least distance of a box placed on its own from the page's edge.
 constexpr double kEdgeMm = 10;
 // Where the box goes on a page of its own and on a slip.
@@ -63,10 +75,13 @@ Result pdf_failure(const std::string& sentence) {
   return result;
 }
 
+// @a value with @a decimals decimals and a dot, whatever the locale of the
+// process: the numbers of a page's operators.
 std::string number(double value, int decimals = 0) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
+  char text[400];
+  const auto result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return std::string(text, result.ec == std::errc() ? result.ptr : text);
 }
 
 // The code and the document (as XML, for the text of the box) of the input.
@@ -105,6 +120,8 @@ Coded coded(std::string_view input, const StampOptions& options) {
 struct Box {
   Result failure;
   pdf::DrawnBox drawn;
+  double side = 0;    // of the symbol with its quiet zone, in points
+  double module = 0;  // in points
 };
 
 Box make_box(const Coded& input, const StampOptions& options, double page_width = 0,
@@ -134,8 +151,10 @@ Box make_box(const Coded& input, const StampOptions& options, double page_width 
                               number(std::ceil(least_mm), 0) + " to 300 mm.");
     return box;
   }
-  box.drawn = pdf::draw_box(modules, pdf::box_text(input.xml), side_mm * kPointsPerMm,
-                            page_width, page_height, inset);
+  box.side = side_mm * kPointsPerMm;
+  box.module = box.side / across;
+  box.drawn = pdf::draw_box(modules, pdf::box_text(input.xml), box.side, page_width, page_height,
+                            inset);
   if (box.drawn.pdf.empty()) box.failure = pdf_failure("The box cannot be drawn.");
   return box;
 }
@@ -287,10 +306,12 @@ std::string cm_text(const std::array<double, 6>& m) {
   return out + "cm";
 }
 
-// The box's rectangle in user space.
-QPDFObjectHandle::Rectangle user_rectangle(const std::array<double, 6>& m, double w, double h) {
-  const double xs[] = {0, w, 0, w};
-  const double ys[] = {0, 0, h, h};
+// The rectangle of @a w x @a h points at (@a x, @a y) of the box's own
+// space, in user space.
+QPDFObjectHandle::Rectangle user_rectangle(const std::array<double, 6>& m, double x, double y,
+                                           double w, double h) {
+  const double xs[] = {x, x + w, x, x + w};
+  const double ys[] = {y, y, y + h, y + h};
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (int i = 0; i < 4; ++i) {
     const double x = m[0] * xs[i] + m[2] * ys[i] + m[4];
@@ -300,13 +321,17 @@ QPDFObjectHandle::Rectangle user_rectangle(const std::array<double, 6>& m, doubl
   return {x0, y0, x1, y1};
 }
 
-std::string deflated(const std::shared_ptr<Buffer>& data) {
+std::string as_text(const Buffer& data) {
+  return std::string(reinterpret_cast<const char*>(data.getBuffer()), data.getSize());
+}
+
+std::string deflated(const std::string& data) {
   Pl_Buffer out("deflated");
   Pl_Flate flate("deflate", &out, Pl_Flate::a_deflate);
-  flate.write(data->getBuffer(), data->getSize());
+  flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
   flate.finish();
   std::unique_ptr<Buffer> buffer(out.getBuffer());
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  return as_text(*buffer);
 }
 
 std::string written(QPDF& doc) {
@@ -325,7 +350,7 @@ std::string written(QPDF& doc) {
   writer.setDeterministicID(true);
   writer.write();
   std::unique_ptr<Buffer> buffer(writer.getBuffer());
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  return as_text(*buffer);
 }
 
 void open(QPDF& doc, const char* name, std::string_view bytes) {
@@ -335,33 +360,35 @@ void open(QPDF& doc, const char* name, std::string_view bytes) {
 }
 
 // Whether the symbol in @a where (user space) of page @a index of the PDF
-// file @a pdf reads as @a code: the page alone, cut down to the box, is
-// rendered and scanned.
+// file @a pdf reads as @a code: the page alone, cut down to the symbol's
+// square, is rendered at @a dpi and scanned.
 bool reads_back(std::string_view pdf, int index, const QPDFObjectHandle::Rectangle& where,
-                const std::string& code, std::uint64_t max_pixels) {
-  std::string alone;
-  if (index >= 0) {
-    QPDF stamped;
-    open(stamped, "stamped", pdf);
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(stamped).getAllPages();
-    if (index >= static_cast<int>(pages.size())) return false;
-    QPDF one;
-    one.emptyPDF();
-    QPDFPageDocumentHelper(one).addPage(pages[static_cast<std::size_t>(index)], false);
-    QPDFPageObjectHelper page = QPDFPageDocumentHelper(one).getAllPages().front();
-    // Its annotations stay: one drawn over the box would hide it from a
-    // reader too.
-    page.getObjectHandle().replaceKey("/CropBox", QPDFObjectHandle::newFromRectangle(where));
-    alone = written(one);
-    pdf = alone;
-  }
+                const std::string& code, int dpi, std::uint64_t max_pixels) {
+  QPDF stamped;
+  open(stamped, "stamped", pdf);
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(stamped).getAllPages();
+  if (index >= static_cast<int>(pages.size())) return false;
+  QPDF one;
+  one.emptyPDF();
+  QPDFPageDocumentHelper(one).addPage(pages[static_cast<std::size_t>(index)], false);
+  QPDFPageObjectHelper page = QPDFPageDocumentHelper(one).getAllPages().front();
+  // Its annotations stay: one drawn over the box would hide it from a
+  // reader too.
+  page.getObjectHandle().replaceKey("/CropBox", QPDFObjectHandle::newFromRectangle(where));
   ScanOptions scanning;
-  scanning.dpi = kReadBackDpi;
+  scanning.dpi = dpi;
   scanning.max_pages = 1;
   scanning.max_pixels = max_pixels;
-  const ScanResult result = scan(pdf, scanning);
+  const ScanResult result = scan(written(one), scanning);
   return std::any_of(result.symbols.begin(), result.symbols.end(),
                      [&](const ScannedSymbol& symbol) { return symbol.text == code; });
+}
+
+// The resolution the read-back renders a symbol of modules of @a module
+// points at.
+int read_back_dpi(double module) {
+  const double dpi = std::ceil(kReadBackPixelsPerModule * 72 / module);
+  return static_cast<int>(std::clamp(dpi, double{kReadBackMinDpi}, double{kReadBackMaxDpi}));
 }
 
 Result stamped(std::string_view pdf, std::string_view input, const StampOptions& options) {
@@ -448,10 +475,19 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
     v = view.height() - kNewPageInsetMm * kPointsPerMm - h;
   } else {
     ScanOptions sight;
-    sight.dpi = kSightDpi;
     sight.max_pages = options.max_pages;
     sight.max_file_size = options.max_file_size;
-    sight.max_pixels = std::min<std::uint64_t>(options.max_pixels, 16'000'000);
+    sight.max_pixels = std::min(options.max_pixels, kSightPixels);
+    const double square_inches = view.width() / 72 * view.height() / 72;
+    const double dpi = std::min<double>(
+        kSightDpi, std::floor(std::sqrt(static_cast<double>(sight.max_pixels) / square_inches)));
+    if (!(dpi >= kSightLeastDpi)) {
+      return pdf_failure("Page " + std::to_string(number_of_page) + " of " + mm(view.width()) +
+                         " x " + mm(view.height()) +
+                         " mm is too large to find free room on; give the place with "
+                         "--stamp_at=X,Y.");
+    }
+    sight.dpi = static_cast<int>(dpi);
     const PageImage image = render_page(pdf, number_of_page, sight);
     if (!image) return pdf_failure("Page " + std::to_string(number_of_page) + " cannot be rendered.");
     const double per_pixel = view.width() / image.width;  // points
@@ -490,12 +526,18 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
   } catch (const QPDFExc&) {
     return pdf_failure("The box cannot be drawn.");
   }
-  QPDFObjectHandle form =
-      doc.copyForeignObject(QPDFPageDocumentHelper(box_doc).getAllPages().front().getFormXObjectForPage(false));
-  // The form's content is the box page's, joined and decoded: compressed
-  // again here, since the file's own streams are written as they are.
-  form.replaceStreamData(deflated(form.getStreamData(qpdf_dl_generalized)),
-                         QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+  QPDFPageObjectHelper box_page = QPDFPageDocumentHelper(box_doc).getAllPages().front();
+  QPDFObjectHandle source = box_page.getFormXObjectForPage(false);
+  // The form's content is the box page's, in a graphics state of its own,
+  // and the symbol's: compressed here, since the file's own streams are
+  // written as they are.
+  source.replaceStreamData(deflated("q\n" + as_text(*source.getStreamData(qpdf_dl_generalized)) +
+                                    "\nQ\n" + box.drawn.symbol),
+                           QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+  // The box is opaque: no transparency group, which a reader would
+  // composite (and which PDF/A-1 forbids).
+  source.getDict().removeKey("/Group");
+  QPDFObjectHandle form = doc.copyForeignObject(source);
   QPDFObjectHandle resources = page.getAttribute("/Resources", true);
   if (!resources.isDictionary()) {
     resources = QPDFObjectHandle::newDictionary();
@@ -519,17 +561,50 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
   Result result;
   result.output = written(doc);
   if (options.read_back &&
-      !reads_back(result.output, index, user_rectangle(matrix, w, h), code.code, options.max_pixels)) {
+      !reads_back(result.output, index,
+                  user_rectangle(matrix, box.drawn.symbol_x, box.drawn.symbol_y, box.side, box.side),
+                  code.code, read_back_dpi(box.module), options.max_pixels)) {
     return pdf_failure("The stamped symbol does not read back.");
   }
   return result;
 }
 
-}  // namespace
+Result slipped(std::string_view input, const StampOptions& options) {
+  const Coded code = coded(input, options);
+  if (!code.failure.ok()) return code.failure;
+  const bool a6 = options.slip_size == SlipSize::kA6;
+  const double width = (a6 ? 105 : 210) * kPointsPerMm;
+  const double height = (a6 ? 148 : 297) * kPointsPerMm;
+  Box box = make_box(code, options, width, height, (a6 ? 5 : kNewPageInsetMm) * kPointsPerMm);
+  if (!box.failure.ok()) return box.failure;
+  // The symbol joins the page's content, after it in a graphics state of
+  // its own.
+  QPDF doc;
+  open(doc, "slip", box.drawn.pdf);
+  QPDFPageObjectHelper page = QPDFPageDocumentHelper(doc).getAllPages().front();
+  QPDFObjectHandle symbol = doc.newStream();
+  symbol.replaceStreamData(deflated("\nQ\n" + box.drawn.symbol),
+                           QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+  page.addPageContents(doc.newStream("q\n"), true);
+  page.addPageContents(symbol, false);
+  Result result;
+  result.output = written(doc);
+  if (options.read_back &&
+      !reads_back(result.output, 0,
+                  {box.drawn.symbol_x, box.drawn.symbol_y, box.drawn.symbol_x + box.side,
+                   box.drawn.symbol_y + box.side},
+                  code.code, read_back_dpi(box.module), options.max_pixels)) {
+    return pdf_failure("The stamped symbol does not read back.");
+  }
+  return result;
+}
 
-Result stamp(std::string_view pdf, std::string_view input, const StampOptions& options) {
+// @a make's result, or the failure of an exception it throws (other than
+// running out of memory) as ERROR_PDF.
+template <typename Make>
+Result guarded(Make make) {
   try {
-    return stamped(pdf, input, options);
+    return make();
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const QPDFExc& e) {
@@ -540,19 +615,14 @@ Result stamp(std::string_view pdf, std::string_view input, const StampOptions& o
   }
 }
 
+}  // namespace
+
+Result stamp(std::string_view pdf, std::string_view input, const StampOptions& options) {
+  return guarded([&] { return stamped(pdf, input, options); });
+}
+
 Result slip(std::string_view input, const StampOptions& options) {
-  const Coded code = coded(input, options);
-  if (!code.failure.ok()) return code.failure;
-  const bool a6 = options.slip_size == SlipSize::kA6;
-  const double width = (a6 ? 105 : 210) * kPointsPerMm;
-  const double height = (a6 ? 148 : 297) * kPointsPerMm;
-  Box box = make_box(code, options, width, height, (a6 ? 5 : kNewPageInsetMm) * kPointsPerMm);
-  if (!box.failure.ok()) return box.failure;
-  if (options.read_back && !reads_back(box.drawn.pdf, -1, {}, code.code, options.max_pixels))
-    return pdf_failure("The stamped symbol does not read back.");
-  Result result;
-  result.output = std::move(box.drawn.pdf);
-  return result;
+  return guarded([&] { return slipped(input, options); });
 }
 
 }  // namespace zarnex

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_locale.h"
 #include "tests/scan_pictures.h"
 #include "zarnex/pdf.h"
 #include "zarnex/pdf.hpp"
@@ -125,6 +126,10 @@ TEST(StampRefusals, EachOnOneLineWithItsOwnCode) {
        "ERROR_PDF: Page 1 has no free room for a box of "},
       {"symbol too small", invoice, code, small, kPdf, "ERROR_PDF: A symbol of 10.0 mm is out of range"},
       {"box off the page", invoice, code, outside, kPdf, "ERROR_PDF: A box of "},
+      {"a page of 100 m x 100 m, placed automatically",
+       testing::pdf_file({invoice_content()}, {}, "0 0 283465 283465"), code, code_input(), kPdf,
+       "ERROR_PDF: Page 1 of 100000 x 100000 mm is too large to find free room on; give the "
+       "place with --stamp_at=X,Y. "},
       {"100,000 pages", testing::pdf_of_pages(100000), code, code_input(), kPdf,
        "ERROR_PDF: PDF file of 100000 pages, more than the 1000 that are read. "},
       {"a content stream that inflates to 300 MiB", bomb, code, code_input(), kPdf,
@@ -149,6 +154,58 @@ TEST(StampRefusals, EachOnOneLineWithItsOwnCode) {
   StampOptions go_on = code_input();
   go_on.allow_signed = true;
   EXPECT_TRUE(stamp(signed_looking, code, go_on).ok());
+}
+
+// Pages far larger than paper: placed automatically up to 5 m a side (the
+// free room looked for at a lower resolution), at a given place at any
+// size, and read back from the symbol's square alone.
+TEST(Stamp, LargePagesWithinBounds) {
+  const std::string code = document("pay-one-off.xml");
+  StampOptions at_a_place = code_input();
+  at_a_place.auto_place = false;
+  at_a_place.x_mm = at_a_place.y_mm = 20;
+  const struct {
+    const char* what;
+    std::string pdf;
+    StampOptions options;
+  } cases[] = {
+      {"5 m a side", testing::pdf_file({invoice_content()}, {}, "0 0 14400 14400"), code_input()},
+      {"100 m a side, at a place", testing::pdf_file({invoice_content()}, {}, "0 0 283465 283465"),
+       at_a_place},
+      {"100 m a side by its UserUnit",
+       changed(testing::pdf_file({invoice_content()}), [](QPDF& doc) {
+         QPDFPageDocumentHelper(doc).getAllPages().front().getObjectHandle().replaceKey(
+             "/UserUnit", QPDFObjectHandle::newInteger(337));
+       }),
+       code_input()},
+  };
+  for (const auto& c : cases) {
+    const Result result = stamp(c.pdf, code, c.options);
+    ASSERT_TRUE(result.ok()) << c.what << ": " << result.error;
+    QPDF written;
+    written.processMemoryFile("stamped", result.output.data(), result.output.size());
+    const std::vector<QPDFObjectHandle> contents =
+        QPDFPageDocumentHelper(written).getAllPages().front().getPageContents();
+    EXPECT_EQ(contents.size(), 3u) << c.what;
+  }
+}
+
+// A program that runs under a locale with a decimal comma gets the same
+// file: the numbers of the page's operators keep their dot.
+TEST(Stamp, SameFileUnderADecimalComma) {
+  const std::string invoice = testing::pdf_file({invoice_content()});
+  StampOptions options = code_input();
+  options.auto_place = false;
+  options.x_mm = 20.5;
+  options.y_mm = 30.25;
+  const Result in_c = stamp(invoice, document("pay-one-off.xml"), options);
+  ASSERT_TRUE(in_c.ok()) << in_c.error;
+  code::testing::ScopedLocale comma("de_DE");
+  ASSERT_TRUE(comma.ok()) << comma.why();
+  ASSERT_EQ(code::testing::ScopedLocale::decimal_mark(), ",");
+  const Result in_comma = stamp(invoice, document("pay-one-off.xml"), options);
+  ASSERT_TRUE(in_comma.ok()) << in_comma.error;
+  EXPECT_EQ(in_comma.output, in_c.output);
 }
 
 // A file whose cross-reference table points nowhere is repaired and
