@@ -24,6 +24,16 @@ namespace zarnex {
 /// Lines are counted from 1, skipped ones included.
 ZARNEX_API std::optional<std::string_view> bulk_line(std::string_view line);
 
+/// The longest line of a bulk input, its line feed included: 64 MiB. A
+/// longer line, blank or not, is one input that fails with the text of
+/// bulk_line_too_long(); it is counted like any other line and the run goes
+/// on with the next one.
+inline constexpr std::size_t kMaxBulkLine = std::size_t{64} << 20;
+
+/// "ERROR_STREAM: Line is longer than 64 MiB (67108864 bytes). ", the
+/// error text of a line longer than kMaxBulkLine.
+ZARNEX_API std::string bulk_line_too_long();
+
 /// Appends the record of one line of a bulk run (docs/bulk-records.md), as
 /// the tool's --report and the service's bulk answers write it, without its
 /// closing brace, so that a caller can add members of its own:

@@ -33,6 +33,7 @@ LINES = [
     CODE[:10] + b"\xff\xfe" + CODE[10:],  # bytes that are not UTF-8
     b"\x04",                              # the EOT byte
     CODE + b"\r\r",                       # two carriage returns
+    b"A" * _zarnex.MAX_BULK_LINE,         # over the limit with its line feed
     CODE,                                 # a last line without its line feed
 ]
 INPUT = b"\n".join(LINES)
@@ -48,7 +49,8 @@ def tool_outcomes(tool):
 
 def service_outcomes():
     serve = _program("ZARNEX_SERVE")
-    process = subprocess.Popen([serve, "--port=0", "--threads=1"], stdout=subprocess.DEVNULL,
+    process = subprocess.Popen([serve, "--port=0", "--threads=1",
+                                "--max_bulk_body=80M"], stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE, text=True)
     try:
         # The server names its address in its first lines; its few log
@@ -71,7 +73,9 @@ def service_outcomes():
 
 def python_outcomes():
     numbered = _zarnex.bulk_lines(INPUT)
-    results = zarnex.decode_many([line for _, line in numbered], to="xml", threads=1)
+    decoded = iter(zarnex.decode_many([line for _, line in numbered
+                                       if not isinstance(line, zarnex.Error)], to="xml", threads=1))
+    results = [line if isinstance(line, zarnex.Error) else next(decoded) for _, line in numbered]
     return {number: result.name if isinstance(result, zarnex.Error) else "ok"
             for (number, _), result in zip(numbered, results)}
 
@@ -82,6 +86,6 @@ def test_the_same_lines_give_the_same_outcomes_everywhere(tool):
     # such bytes at the end are dropped, leading blanks are kept.
     bad = "ERROR_BASE32HEX"
     assert expected == {1: "ok", 3: bad, 4: "ok", 5: "ok", 6: bad, 7: "ok", 8: bad, 11: bad,
-                        12: bad, 14: bad, 15: "ok"}
+                        12: bad, 14: bad, 15: "ERROR_STREAM", 16: "ok"}
     assert python_outcomes() == expected
     assert service_outcomes() == expected

@@ -22,6 +22,10 @@ std::optional<std::string_view> bulk_line(std::string_view line) {
   return line;
 }
 
+std::string bulk_line_too_long() {
+  return error_text(static_cast<int>(Error::kStream), "Line is longer than 64 MiB (67108864 bytes).");
+}
+
 void append_line_record(std::string& out, std::size_t line, std::string_view path,
                         int status, std::string_view error_text,
                         const std::string* invoice_id) {

@@ -7,6 +7,7 @@
 #include "cli/input.h"
 #include "cli/lines.h"
 #include "cli/output.h"
+#include "zarnex/lines.hpp"
 
 namespace zarnex::cli {
 namespace {
@@ -70,7 +71,7 @@ int run_check(const Options& options, const Streams& streams) {
     std::string line;
     std::size_t number = 0;
     while (write_error == 0) {
-      const ReadEnd end = reader.next_line(line, kMaxInput);
+      const ReadEnd end = reader.next_line(line, kMaxBulkLine);
       if (end == ReadEnd::kEnd) break;
       if (end == ReadEnd::kFailed)
         return cli::report(read_failed(streams.in_name, error_reason(reader.error())));

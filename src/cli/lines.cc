@@ -223,7 +223,7 @@ class LineEnd {
 bool read_job(const BulkRun& run, LineReader& reader, const BlockWriter& output,
               std::size_t& line_number, std::string& line, LineJob& job,
               std::optional<SymbolFileNames>& symbol_names) {
-  const ReadEnd end = reader.next_line(line, kMaxInput);
+  const ReadEnd end = reader.next_line(line, kMaxBulkLine);
   if (output.error() != 0) return false;
   if (end == ReadEnd::kEnd || end == ReadEnd::kFailed) return false;
   job.number = ++line_number;

@@ -80,7 +80,7 @@ struct BulkRun {
 /// symbol into its folder, named by the line's number (1 for the first line
 /// of the input, blank lines counted); a symbol that cannot be written gives
 /// the line's ERROR_QR error line after its result. A line longer than
-/// kMaxInput is refused with its error line, and the run goes on.
+/// kMaxBulkLine is refused with its error line, and the run goes on.
 /// Before the input is waited for, the results of every line read so far
 /// have been written (a caller that writes one line and waits for its answer
 /// gets it), with any number of threads; at most a few dozen lines per

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cli/lines.h"
+#include "zarnex/lines.hpp"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::cli {
@@ -79,7 +80,7 @@ StreamFailure input_too_long() {
 }
 
 StreamFailure line_too_long() {
-  return {kStream, error_text(kStream, "Line is longer than 64 MiB (67108864 bytes).")};
+  return {kStream, bulk_line_too_long()};
 }
 
 int report(StreamFailure failure) {

@@ -18,6 +18,7 @@
 #include "cli/output.h"
 #include "cli/report.h"
 #include "cli/scan_library.h"
+#include "zarnex/lines.hpp"
 #include "zarnex/scan.h"
 #include "zarnex/zarnex.hpp"
 
@@ -246,7 +247,7 @@ struct LineJob {
 // read (@a failed then holds the error number).
 bool read_job(LineReader& reader, bool paths, std::size_t& read, LineJob& job, int& failed) {
   std::string line;
-  const ReadEnd end = reader.next_line(line, kMaxInput);
+  const ReadEnd end = reader.next_line(line, kMaxBulkLine);
   if (end == ReadEnd::kEnd) return false;
   if (end == ReadEnd::kFailed) {
     failed = reader.error();

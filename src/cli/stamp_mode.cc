@@ -11,6 +11,7 @@
 #include "cli/output.h"
 #include "cli/pdf_library.h"
 #include "cli/replacement_file.h"
+#include "zarnex/lines.hpp"
 
 namespace zarnex::cli {
 namespace {
@@ -102,7 +103,7 @@ int stamp_lines(const Options& options, const Streams& streams, Report* report,
   while (more) {
     jobs.clear();
     while (jobs.size() < block) {
-      const ReadEnd end = reader.next_line(line, kMaxInput);
+      const ReadEnd end = reader.next_line(line, kMaxBulkLine);
       if (end == ReadEnd::kEnd) {
         more = false;
         break;

@@ -70,6 +70,21 @@ std::string in_groups_of_four(std::string_view iban) {
   return out;
 }
 
+// An amount as people read it on a payment slip: at least two decimals
+// ("1250.4" is "1250.40", "12" is "12.00"); the digits are kept as the
+// document has them, and a text that is not a plain decimal is left as it is.
+std::string amount_for_people(std::string amount) {
+  const std::size_t point = amount.find('.');
+  const std::size_t digits = amount.size() - (amount.substr(0, 1) == "-" ? 1 : 0) -
+                             (point == std::string::npos ? 0 : 1);
+  if (digits == 0 || amount.find_first_not_of("-.0123456789", 0) != std::string::npos ||
+      amount.find('-', 1) != std::string::npos ||
+      (point != std::string::npos && amount.find('.', point + 1) != std::string::npos))
+    return amount;
+  if (point == std::string::npos) return amount + ".00";
+  return amount.append(point + 3 > amount.size() ? point + 3 - amount.size() : 0, '0');
+}
+
 // The owner of a C library's object: @a release frees it.
 template <auto release>
 struct Release {
@@ -212,7 +227,9 @@ BoxText box_text(std::string_view xml) {
   const std::string amount = first_text(xml, invoice ? "PayableAmount" : "Amount");
   const std::string currency =
       first_text(xml, invoice ? "LocalCurrencyCode" : "CurrencyCode");
-  if (!amount.empty()) text.lines.emplace_back("Amount", amount + (currency.empty() ? "" : " " + currency));
+  if (!amount.empty())
+    text.lines.emplace_back("Amount",
+                            amount_for_people(amount) + (currency.empty() ? "" : " " + currency));
   if (const std::string iban = first_text(xml, "IBAN"); !iban.empty())
     text.lines.emplace_back("Account", in_groups_of_four(iban));
   if (const std::string due = first_text(xml, "PaymentDueDate"); !due.empty())

@@ -69,14 +69,14 @@ TEST(BoxText, LinesOfEachKind) {
     std::vector<std::pair<std::string, std::string>> lines;
   } cases[] = {
       {"pay-one-off.xml",
-       {{"Amount", "1250.4 EUR"},
+       {{"Amount", "1250.40 EUR"},
         {"Account", "SK31 1200 0000 1987 4263 7541"},
         {"Due date", "2026-12-21"},
         {"Variable symbol", "2026014201"},
         {"Invoice", "FV-2026-0142"}}},
       // An invoice: its payable amount, which the code does not carry but
       // decoding computes, in the local currency.
-      {"invoice.xml", {{"Amount", "1250.4 EUR"}, {"Invoice", "FV-2026-0142"}}},
+      {"invoice.xml", {{"Amount", "1250.40 EUR"}, {"Invoice", "FV-2026-0142"}}},
       {"invoice-items.xml", {{"Invoice", "FV-2026-0142"}}},
   };
   for (const auto& c : cases) {
@@ -85,6 +85,13 @@ TEST(BoxText, LinesOfEachKind) {
     const BoxText text = box_text(xml.output);
     EXPECT_FALSE(text.heading.empty());
     EXPECT_EQ(text.lines, c.lines) << c.example;
+  }
+  // Amounts with at least two decimals, as people read them; what is no
+  // plain decimal is drawn as the document has it.
+  for (const auto& [amount, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"12", "12.00"}, {"-27.6", "-27.60"}, {"0.125", "0.125"}, {"1.5.2", "1.5.2"},
+           {"1e3", "1e3"}, {"-", "-"}}) {
+    EXPECT_EQ(box_text("<Amount>" + amount + "</Amount>").lines.front().second, shown) << amount;
   }
   // Escapes are undone: the text is drawn, not XML.
   EXPECT_EQ(box_text("<InvoiceID>A&amp;B &lt;1&gt;</InvoiceID>").lines.front().second, "A&B <1>");

@@ -19,17 +19,24 @@ BulkStream::BulkStream(Kind kind, std::string input, const Options& options)
 bool BulkStream::next() {
   // The line rule of every bulk input (zarnex/lines.hpp).
   std::optional<std::string_view> taken;
+  bool too_long = false;
   do {
     if (position_ >= input_.size()) return false;
     const std::size_t end = input_.find('\n', position_);
     const std::size_t stop = end == std::string::npos ? input_.size() : end + 1;
+    too_long = stop - position_ > kMaxBulkLine;
     taken = bulk_line(std::string_view(input_).substr(position_, stop - position_));
     position_ = stop;
     ++line_;
-  } while (!taken);
-  const std::string_view line = *taken;
+  } while (!taken && !too_long);
 
-  Result result = kind_ == Kind::kEncode ? encode(line, options_) : decode(line, options_);
+  Result result;
+  if (too_long) {
+    result.status = static_cast<int>(Error::kStream);
+    result.error = bulk_line_too_long();
+  } else {
+    result = kind_ == Kind::kEncode ? encode(*taken, options_) : decode(*taken, options_);
+  }
   // The record of the tool's --report, and the result after it.
   append_line_record(pending_, line_, {}, result.status, result.error,
                      result.has_invoice_id ? &result.invoice_id : nullptr);

@@ -143,7 +143,12 @@ def _check(settings: Settings, data: bytes, out: BinaryIO) -> int:
         inputs = [(b"%d: " % number, line) for number, line in _zarnex.bulk_lines(data)]
     problems = warnings = status = 0
     for prefix, document in inputs:
-        for finding in zarnex.check(document, form=form, strict="--strict" in settings.flags):
+        # A line over the limit is refused as a problem of its own.
+        findings = ([zarnex.Finding("(document)", 0, document.name, document.subject,
+                                    document.message, "problem", document.code)]
+                    if isinstance(document, zarnex.Error) else
+                    zarnex.check(document, form=form, strict="--strict" in settings.flags))
+        for finding in findings:
             out.write(prefix + str(finding).encode("utf-8", "replace") + b"\n")
             if finding.severity == "warning":
                 warnings += 1
@@ -159,7 +164,8 @@ def _check(settings: Settings, data: bytes, out: BinaryIO) -> int:
 
 def _lines(settings: Settings, data: bytes, out: BinaryIO) -> int:
     # The line rule of every bulk input, the tool's.
-    lines = [line for _, line in _zarnex.bulk_lines(data)]
+    numbered = _zarnex.bulk_lines(data)
+    lines = [line for _, line in numbered if not isinstance(line, zarnex.Error)]
     invoice_id = "--invoice_id" in settings.flags
     json_form = "--json" in settings.flags
     if settings.mode == "--decode":
@@ -170,6 +176,9 @@ def _lines(settings: Settings, data: bytes, out: BinaryIO) -> int:
         results = zarnex.encode_many(lines, form=form, invoice_id=invoice_id,
                                      strict="--strict" in settings.flags,
                                      threads=settings.threads)
+    # A line over the limit has its error in its place, in input order.
+    read = iter(results)
+    results = [line if isinstance(line, zarnex.Error) else next(read) for _, line in numbered]
     for result in results:
         if isinstance(result, Exception):
             out.flush()

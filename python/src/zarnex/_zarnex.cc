@@ -516,7 +516,8 @@ py::list decode_many(py::iterable codes, int form, int threads) {
 }
 
 // The inputs of a bulk text by the line rule of every bulk input
-// (zarnex/lines.hpp): (line number, bytes) for each line not skipped.
+// (zarnex/lines.hpp): (line number, bytes) for each line not skipped, and
+// (line number, the error) for a line over the limit.
 py::list bulk_lines(const py::bytes& data) {
   const std::string_view text = data;
   py::list inputs;
@@ -525,7 +526,16 @@ py::list bulk_lines(const py::bytes& data) {
     const std::size_t end = text.find('\n', start);
     const std::size_t stop = end == std::string_view::npos ? text.size() : end + 1;
     ++number;
-    if (const auto line = zarnex::bulk_line(text.substr(start, stop - start)))
+    if (stop - start > zarnex::kMaxBulkLine) {
+      const int status = static_cast<int>(zarnex::Error::kStream);
+      const std::string error = zarnex::bulk_line_too_long();
+      const std::string_view name = zarnex::error_name(status);
+      // The message names no field: its sentence is its subject.
+      const std::string_view message = std::string_view(error).substr(name.size() + 2);
+      const std::string_view sentence = message.substr(0, message.find_last_not_of(' ') + 1);
+      inputs.append(py::make_tuple(
+          number, error_object(status, error, name, sentence, message, false, {})));
+    } else if (const auto line = zarnex::bulk_line(text.substr(start, stop - start)))
       inputs.append(py::make_tuple(number, py::bytes(line->data(), line->size())));
     start = stop;
   }
@@ -647,6 +657,7 @@ PYBIND11_MODULE(_zarnex, m) {
         py::arg("invoice_id"), py::arg("strict"), py::arg("threads"),
         py::arg("convert"));
   m.def("bulk_lines", &bulk_lines, py::arg("data"));
+  m.attr("MAX_BULK_LINE") = zarnex::kMaxBulkLine;
   m.def("decode_many", &decode_many, py::arg("codes"), py::arg("form"),
         py::arg("threads"));
   m.def("scan", &scan, py::arg("data"), py::arg("form"), py::arg("dpi"), py::arg("retry"),
