@@ -83,8 +83,13 @@ ToolResult run_tool(const ToolRun& run) {
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> argv;
   std::string binary = tool_binary();
-  argv.push_back(binary.data());
   std::vector<std::string> args = run.args;
+  if (run.address_space > 0) {
+    // Started through prlimit(1), which sets the bound and then runs it.
+    args.insert(args.begin(), {"--as=" + std::to_string(run.address_space), "--", binary});
+    binary = "/usr/bin/prlimit";
+  }
+  argv.push_back(binary.data());
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   // The run's entries replace those of the same name in this process's

@@ -2,11 +2,13 @@
 
 // qpdf's headers ask which of its smart pointers a program uses: none.
 #define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -174,9 +176,10 @@ GrayImage PdfImages::gray(const PlacedImage& placed, std::uint64_t max_pixels) c
     if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
     if (filter.isNameAndEquals("/DCTDecode")) {
       // The JPEG file as it is stored; its reader turns any colours to gray.
-      BoundedPipeline file(std::uint64_t{64} << 20);
-      if (!image.pipeStreamData(&file, 0, qpdf_dl_none, true) || file.over()) return {};
-      ReadImage read = read_jpeg(file.data(), max_pixels);
+      const std::shared_ptr<Buffer> file = image.getRawStreamData();
+      ReadImage read = read_jpeg(
+          std::string_view(reinterpret_cast<const char*>(file->getBuffer()), file->getSize()),
+          max_pixels);
       if (read.status != ReadStatus::kOk || read.image.width != placed.width ||
           read.image.height != placed.height) {
         return {};

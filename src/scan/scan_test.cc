@@ -4,9 +4,11 @@
 #include "zarnex/scan.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -165,6 +167,124 @@ TEST(ScanPdf, PagesOfVectorAndPictureSymbols) {
     EXPECT_EQ(result.symbols[2].text, items_code());
     for (const ScannedSymbol& symbol : result.symbols)
       EXPECT_EQ(symbol.document.output, decode(symbol.text).output);
+  }
+}
+
+// The samples of @a picture as an image XObject stores them: 8-bit gray,
+// RGB, 16-bit gray, or one bit a pixel (set for a dark pixel when
+// @a dark_bit, else for a light one), rows padded to whole bytes.
+enum class Samples { kGray, kRgb, kGray16, kBits };
+std::string samples(const Picture& picture, Samples kind, bool dark_bit = true) {
+  std::string out;
+  for (int y = 0; y < picture.height; ++y) {
+    unsigned bits = 0, count = 0;
+    for (int x = 0; x < picture.width; ++x) {
+      const auto gray = static_cast<char>(picture.at(x, y));
+      switch (kind) {
+        case Samples::kGray: out += gray; break;
+        case Samples::kRgb: out.append(3, gray); break;
+        case Samples::kGray16: out.append(2, gray); break;
+        case Samples::kBits:
+          bits = bits << 1 | ((picture.at(x, y) < 128) == dark_bit ? 1u : 0u);
+          if (++count == 8) {
+            out += static_cast<char>(bits);
+            bits = count = 0;
+          }
+      }
+    }
+    if (count > 0) out += static_cast<char>(bits << (8 - count));
+  }
+  return out;
+}
+
+std::string hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) out += {kDigits[c >> 4], kDigits[c & 15]};
+  return out + ">";
+}
+
+// A symbol placed on a page as a picture, in every way an image is stored
+// and placed, drawn so small (modules of half a point, one pixel at 144
+// dpi) that only its own pixels can give it: each must give the code, at
+// the place a rendering of the page shows the symbol.
+TEST(ScanPdf, ImagesReadFromTheirOwnPixels) {
+  const Picture two = testing::symbol_picture(pay_code(), QrLevel::kM, 2);
+  const Picture one = testing::symbol_picture(pay_code(), QrLevel::kM, 1);
+  const double module = 0.5;                         // points
+  const double side = one.width * module;            // the image, drawn
+  const double margin = 4 * module;                  // its quiet zone
+  const double x = 100, y = 500;                     // its lower left corner
+  char placing[64];
+  std::snprintf(placing, sizeof placing, "q %g 0 0 %g %g %g cm /Im Do Q", side, side, x, y);
+  // Where the symbol's top-left corner lies on the page as shown.
+  const double left = x + margin, top = 842 - (y + side - margin);
+  const struct {
+    const char* name;
+    const Picture& picture;
+    std::string entries;
+    std::string data;
+    std::string page_entries = "";
+    std::string form_matrix = "";
+    double left, top;
+  } kCases[] = {
+      {"gray, 8 bits", two, "/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples(two, Samples::kGray), "", "", left, top},
+      {"gray, a pixel a module", one, "/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples(one, Samples::kGray), "", "", left, top},
+      {"gray, 16 bits", two, "/ColorSpace/DeviceGray/BitsPerComponent 16",
+       samples(two, Samples::kGray16), "", "", left, top},
+      {"RGB in hexadecimal", two, "/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/ASCIIHexDecode",
+       hex(samples(two, Samples::kRgb)), "", "", left, top},
+      {"indexed, 1 bit", one, "/ColorSpace[/Indexed/DeviceRGB 1<FFFFFF000000>]/BitsPerComponent 1",
+       samples(one, Samples::kBits), "", "", left, top},
+      {"1 bit, decode turned around", one,
+       "/ColorSpace/DeviceGray/BitsPerComponent 1/Decode[1 0]", samples(one, Samples::kBits),
+       "", "", left, top},
+      {"1 bit as stored by a scanner", one, "/ColorSpace/DeviceGray/BitsPerComponent 1",
+       samples(one, Samples::kBits, false), "", "", left, top},
+      {"stencil mask", one, "/ImageMask true", samples(one, Samples::kBits, false), "", "", left,
+       top},
+      {"JPEG, gray", two, "/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/DCTDecode",
+       testing::jpeg_file(two, 95), "", "", left, top},
+      {"JPEG, CMYK as Adobe stores it", two,
+       "/ColorSpace/DeviceCMYK/BitsPerComponent 8/Filter[/DCTDecode]/Decode[1 0 1 0 1 0 1 0]",
+       testing::jpeg_file(two, 95, testing::JpegInk::kAdobeCmyk), "", "", left, top},
+      // The page turned a quarter clockwise: (x, y) shows at (y, x).
+      {"rotated page", two, "/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples(two, Samples::kGray), "/Rotate 90", "", y + margin, x + margin},
+      {"CropBox offset", two, "/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples(two, Samples::kGray), "/CropBox[50 100 545 742]", "", left - 50, top - 100},
+      {"in a moved form XObject", two, "/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples(two, Samples::kGray), "", "1 0 0 1 30 -40", left + 30, top + 40},
+  };
+  ScanOptions options;
+  options.dpi = 72;  // positions in points
+  for (const auto& c : kCases) {
+    const Picture& picture = c.picture;
+    const std::string pdf = testing::pdf_with_image(picture.width, picture.height, c.entries,
+                                                    c.data, placing, c.page_entries,
+                                                    c.form_matrix);
+    const ScanResult result = scan(pdf, options);
+    ASSERT_TRUE(result.ok()) << c.name << ": " << result.error;
+    ASSERT_EQ(result.symbols.size(), 1u) << c.name;
+    EXPECT_EQ(result.symbols[0].text, pay_code()) << c.name;
+    EXPECT_EQ(result.symbols[0].document.output, decode(pay_code()).output) << c.name;
+    EXPECT_NEAR(result.symbols[0].x, c.left, 2) << c.name;
+    EXPECT_NEAR(result.symbols[0].y, c.top, 2) << c.name;
+  }
+
+  // Images not read here (a filter of its own, data short of the image's
+  // size) leave the page to the renderer, which finds nothing that small.
+  for (const auto& [entries, data] : std::vector<std::pair<std::string, std::string>>{
+           {"/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/JBIG2Decode",
+            samples(two, Samples::kGray)},
+           {"/ColorSpace/DeviceGray/BitsPerComponent 8", samples(two, Samples::kGray).substr(0, 99)},
+           {"/ColorSpace/Pattern/BitsPerComponent 8", samples(two, Samples::kGray)},
+       }) {
+    const ScanResult result =
+        scan(testing::pdf_with_image(two.width, two.height, entries, data, placing), options);
+    EXPECT_EQ(result.error, "ERROR_SCAN: No QR symbol found. ") << entries;
   }
 }
 
