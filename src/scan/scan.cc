@@ -126,6 +126,10 @@ std::vector<scanning::FoundSymbol> image_symbols(const scanning::PdfImages& imag
   std::vector<scanning::FoundSymbol> found;
   for (const scanning::PlacedImage& image : placed) {
     if (std::min(image.width, image.height) < kMinSymbolSide) continue;
+    // An image drawn mirrored shows a mirrored symbol, which no reader
+    // takes: it is left to the rendered page, as are its results.
+    const scanning::Placement& m = image.placement;
+    if (m.a * m.d - m.b * m.c >= 0) continue;
     scanning::GrayImage pixels = images.gray(image, options.max_pixels);
     if (pixels.pixels.empty()) continue;
     int factor = 1;

@@ -275,16 +275,25 @@ TEST(ScanPdf, ImagesReadFromTheirOwnPixels) {
   }
 
   // Images not read here (a filter of its own, data short of the image's
-  // size) leave the page to the renderer, which finds nothing that small.
-  for (const auto& [entries, data] : std::vector<std::pair<std::string, std::string>>{
-           {"/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/JBIG2Decode",
-            samples(two, Samples::kGray)},
-           {"/ColorSpace/DeviceGray/BitsPerComponent 8", samples(two, Samples::kGray).substr(0, 99)},
-           {"/ColorSpace/Pattern/BitsPerComponent 8", samples(two, Samples::kGray)},
-       }) {
+  // size, a colour space of no colours) and an image drawn mirrored (which
+  // no reader takes) leave the page to the renderer, which finds nothing
+  // that small.
+  const std::string upright = placing;
+  std::snprintf(placing, sizeof placing, "q %g 0 0 %g %g %g cm /Im Do Q", -side, side, x + side, y);
+  const std::string mirrored = placing;
+  const std::string gray = "/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const struct {
+    std::string entries, data, content;
+  } kUnread[] = {
+      {gray + "/Filter/JBIG2Decode", samples(two, Samples::kGray), upright},
+      {gray, samples(two, Samples::kGray).substr(0, 99), upright},
+      {"/ColorSpace/Pattern/BitsPerComponent 8", samples(two, Samples::kGray), upright},
+      {gray, samples(two, Samples::kGray), mirrored},
+  };
+  for (const auto& c : kUnread) {
     const ScanResult result =
-        scan(testing::pdf_with_image(two.width, two.height, entries, data, placing), options);
-    EXPECT_EQ(result.error, "ERROR_SCAN: No QR symbol found. ") << entries;
+        scan(testing::pdf_with_image(two.width, two.height, c.entries, c.data, c.content), options);
+    EXPECT_EQ(result.error, "ERROR_SCAN: No QR symbol found. ") << c.entries << " " << c.content;
   }
 }
 
