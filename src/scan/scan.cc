@@ -186,16 +186,6 @@ bool symbol_on_page(const scanning::PdfFile& pdf, int index, double dpi, double 
   return scanning::symbol_likely(patterns);
 }
 
-// Whether @a symbol is one of @a found: the same text, its centre within
-// the other's box.
-bool among(const scanning::FoundSymbol& symbol, const std::vector<scanning::FoundSymbol>& found) {
-  const int x = (symbol.left + symbol.right) / 2, y = (symbol.top + symbol.bottom) / 2;
-  return std::any_of(found.begin(), found.end(), [&](const scanning::FoundSymbol& other) {
-    return other.text == symbol.text && x >= other.left && x <= other.right && y >= other.top &&
-           y <= other.bottom;
-  });
-}
-
 // The symbols of page @a index (from 0): those of the images it draws, read
 // at their own resolution; then, where the page shows finder patterns
 // besides, those of the rendered page.
@@ -228,7 +218,7 @@ std::vector<ScannedSymbol> scan_page(const scanning::PdfFile& pdf,
     for (scanning::FoundSymbol& symbol : found) {
       for (int* side : {&symbol.left, &symbol.top, &symbol.right, &symbol.bottom})
         *side = static_cast<int>(std::lround(*side * scale));
-      if (!among(symbol, pictured)) symbols.push_back(std::move(symbol));
+      if (!scanning::known(symbol, pictured)) symbols.push_back(std::move(symbol));
     }
   }
   add_page(page, index + 1, std::move(symbols), 1.0, options);

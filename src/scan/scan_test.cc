@@ -108,26 +108,39 @@ TEST(ScanImage, SeveralSymbolsInReadingOrder) {
 
 TEST(ScanImage, EverySymbolOfAGrid) {
   // The tool's own symbols side by side, each with its 4-module margin, or
-  // with gaps between them: the reader's search alone pairs up the finder
-  // patterns of a grid wrongly and misses some.
+  // with gaps between them, upright or the whole grid turned: the reader's
+  // search alone pairs up the finder patterns of a grid wrongly and misses
+  // some, and the box around a turned symbol takes in its neighbours'
+  // corners.
   const Picture symbol = testing::symbol_picture(pay_code(), QrLevel::kM, 2);
   const struct {
     int side;
     int gap;
-  } kCases[] = {{2, 0}, {3, 0}, {10, 0}, {3, 50}, {3, 200}, {1, 0}};
+    double degrees = 0;
+  } kCases[] = {{2, 0}, {3, 0}, {10, 0}, {3, 50}, {3, 200}, {1, 0},
+                {3, 0, 10}, {3, 0, 20}, {3, 50, 30}, {2, 0, 15}};
   for (const auto& c : kCases) {
     const int step = symbol.width + c.gap;
     Picture page(step * c.side, step * c.side);
     for (int row = 0; row < c.side; ++row)
       for (int column = 0; column < c.side; ++column)
         testing::paste(page, symbol, column * step, row * step);
+    if (c.degrees != 0) page = testing::rotated(page, c.degrees);
     const ScanResult result = scan(testing::png_file(page));
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_EQ(result.symbols.size(), static_cast<std::size_t>(c.side * c.side))
-        << c.side << " x " << c.side << ", gap " << c.gap;
-    // Each symbol once, in reading order.
+        << c.side << " x " << c.side << ", gap " << c.gap << ", turned " << c.degrees;
     for (std::size_t i = 0; i < result.symbols.size(); ++i) {
       EXPECT_EQ(result.symbols[i].text, pay_code());
+      // Each symbol once: no two at one place.
+      for (std::size_t j = 0; j < i; ++j) {
+        EXPECT_GT(std::abs(result.symbols[i].x - result.symbols[j].x) +
+                      std::abs(result.symbols[i].y - result.symbols[j].y),
+                  symbol.width / 2)
+            << i << " and " << j;
+      }
+      if (c.degrees != 0) continue;
+      // In reading order.
       EXPECT_NEAR(result.symbols[i].x, static_cast<int>(i) % c.side * step + 8, 2) << i;
       EXPECT_NEAR(result.symbols[i].y, static_cast<int>(i) / c.side * step + 8, 2) << i;
     }
