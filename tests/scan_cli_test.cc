@@ -2,7 +2,6 @@
 // project's own symbols, in single and bulk mode, and every error line.
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,18 +14,6 @@
 
 namespace zarnex::testing {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -114,8 +101,7 @@ TEST(ScanTool, FileErrorsNameTheFile) {
 
 // Pages whose rendering would take the renderer minutes or gigabytes, and
 // which it cannot be stopped in once it runs: each is refused before any
-// page is rendered, with one line, within a bounded address space (a
-// sanitizer build has no such bound: its shadow memory alone passes it).
+// page is rendered, with one line, within a bounded address space.
 TEST(ScanTool, PagesBeyondTheBudgetEndWithOneLine) {
   const auto repeated = [](const char* op, int times) {
     std::string ops;
@@ -140,19 +126,18 @@ TEST(ScanTool, PagesBeyondTheBudgetEndWithOneLine) {
       {"a form that draws itself", pdf_with_image(1, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8",
                                                   "\xff", "/Fm Do", "", "1 0 0 1 0 0"),
        "Page 1 draws form XObjects more than 16 deep."},
-      {"a form of 8 MB that draws itself",
+      // Runs of 128 spaces, 2 bytes each: 80 MB from 1.3 MB.
+      {"content that decodes to 80 MB",
        pdf_with_image(1, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8", "\xff",
-                      std::string(8 << 20, ' ') + "/Fm Do", "", "1 0 0 1 0 0"),
+                      repeated("\x81 ", 80 << 13) + "\x80", "", "", "/Filter/RunLengthDecode"),
        "Page 1 has more than 67108864 bytes of content."},
   };
-  const char* named = std::getenv("ZARNEX_TEST_TOOL");
-  const bool bounded = (named == nullptr || *named == '\0') && !kSanitized;
   for (const auto& c : kCases) {
     ToolRun run;
     run.args = {"--scan"};
     run.input = c.file;
     run.timeout_seconds = 60;
-    run.address_space = bounded ? std::uint64_t{1} << 30 : 0;
+    run.address_space = std::uint64_t{1} << 30;
     const ToolResult r = run_tool(run);
     EXPECT_EQ(r.status, 14) << c.name;
     EXPECT_EQ(r.out, "") << c.name;

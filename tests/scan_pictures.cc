@@ -457,14 +457,15 @@ std::string pdf_of_jpeg(const std::string& jpeg, int width, int height) {
 
 std::string pdf_with_image(int width, int height, const std::string& entries,
                            const std::string& data, const std::string& content,
-                           const std::string& page_entries, const std::string& form_matrix) {
+                           const std::string& page_entries, const std::string& form_matrix,
+                           const std::string& content_entries) {
   PdfWriter pdf;
   const int catalog = pdf.add("<</Type/Catalog/Pages 2 0 R>>");
   pdf.add("<</Type/Pages/MediaBox[0 0 595 842]/Count 1/Kids[3 0 R]>>");
   // The page (3), its content (4), the image (5) and the form (6).
   pdf.add("<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</XObject<</Im 5 0 R/Fm 6 0 R>>>>" +
           page_entries + ">>");
-  pdf.add(stream("", form_matrix.empty() ? content : "q /Fm Do Q"));
+  pdf.add(stream(content_entries, form_matrix.empty() ? content : "q /Fm Do Q"));
   pdf.add(stream("/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " +
                      std::to_string(height) + entries,
                  data));

@@ -103,11 +103,13 @@ std::string pdf_of_jpeg(const std::string& jpeg, int width, int height);
 /// holds the drawing operators: the page's own, or, with a @a form_matrix,
 /// those of a form XObject /Fm of that /Matrix which the page draws (and
 /// which may draw /Im and itself). The page
-/// dictionary takes @a page_entries besides ("/Rotate 90").
+/// dictionary takes @a page_entries besides ("/Rotate 90"), the page's
+/// content stream @a content_entries ("/Filter/RunLengthDecode").
 std::string pdf_with_image(int width, int height, const std::string& entries,
                            const std::string& data, const std::string& content,
                            const std::string& page_entries = "",
-                           const std::string& form_matrix = "");
+                           const std::string& form_matrix = "",
+                           const std::string& content_entries = "");
 
 /// A PDF file of @a pages empty pages (each a real page object).
 std::string pdf_of_pages(int pages);
