@@ -2,7 +2,13 @@
 """Scanning invoices as an accounts-payable import gets them: PDF pages of
 text, most without a symbol. Prints the processor time (user + system, of
 the process and its children) and peak memory of zarnex --scan beside
-pdftoppm -r 300 followed by zbarimg on the same file, and of bulk runs.
+pdftoppm -r 300 followed by zbarimg on the same file, and of bulk runs;
+then the symbols read from grids of symbols in one picture, beside zbarimg.
+
+The symbol on page 13 is an image XObject (cairo's and pikepdf's files),
+read from its own pixels; the same pixels as an inline image, which is left
+to rendering, show what that saves. A page picture from img2pdf is an image
+of the whole page.
 
     bench/scan_pages.py ZARNEX [--before=ZARNEX] [--files=20,200] [--threads=2]
 
@@ -45,6 +51,64 @@ def text_pdf(path, pages, symbol_pages, symbol_png):
     surface.finish()
 
 
+def gray_of_png(png):
+    """The gray pixels of a PNG file, as (width, height, bytes)."""
+    from PIL import Image
+    with Image.open(png) as picture:
+        gray = picture.convert("L")
+        return gray.width, gray.height, gray.tobytes()
+
+
+def symbol_on_page_13(path, base, png, inline):
+    """@a base with the symbol drawn on page 13, 120 points wide, as an image
+    XObject or, with @a inline, as an inline image of the same pixels."""
+    import pikepdf
+    width, height, pixels = gray_of_png(png)
+    with pikepdf.open(base) as pdf:
+        page = pdf.pages[12]
+        place = b"q 120 0 0 %d 400 72 cm " % (120 * height // width)
+        if inline:
+            draw = place + b"BI /W %d /H %d /CS /G /BPC 8 ID " % (width, height) + pixels + \
+                b" EI Q"
+        else:
+            image = pikepdf.Stream(pdf, pixels)
+            image.Type, image.Subtype = pikepdf.Name.XObject, pikepdf.Name.Image
+            image.Width, image.Height, image.BitsPerComponent = width, height, 8
+            image.ColorSpace = pikepdf.Name.DeviceGray
+            page.add_resource(image, pikepdf.Name.XObject, pikepdf.Name.QrSymbol)
+            draw = place + b"/QrSymbol Do Q"
+        # Drawn in the page's own coordinates, whatever its content left.
+        page.contents_add(pikepdf.Stream(pdf, b"q\n"), prepend=True)
+        page.contents_add(pikepdf.Stream(pdf, b"\nQ\n" + draw), prepend=False)
+        pdf.save(path)
+
+
+def page_picture(path, folder, png):
+    """A page of text with the symbol, as a 300 dpi gray picture (a scanned
+    invoice) in a PDF file made by img2pdf."""
+    text_page = os.path.join(folder, "picture_page.pdf")
+    text_pdf(text_page, 1, {1}, png)
+    subprocess.run(["pdftoppm", "-r", "300", "-gray", "-png", "-singlefile", text_page,
+                    os.path.join(folder, "picture_page")], check=True)
+    subprocess.run(["img2pdf", "-o", path, os.path.join(folder, "picture_page.png")], check=True)
+
+
+def grid_png(path, png, side, gap, degrees):
+    """@a side x @a side copies of the symbol picture @a gap pixels apart,
+    turned by @a degrees."""
+    from PIL import Image
+    with Image.open(png) as symbol:
+        symbol = symbol.convert("L")
+        step = symbol.width + gap
+        grid = Image.new("L", (side * step + gap, side * step + gap), 255)
+        for row in range(side):
+            for column in range(side):
+                grid.paste(symbol, (gap + column * step, gap + row * step))
+        if degrees:
+            grid = grid.rotate(degrees, resample=Image.BICUBIC, expand=True, fillcolor=255)
+        grid.save(path)
+
+
 def measure(args, stdin=None):
     """Processor seconds and peak resident MB of one process (and children)."""
     with open(stdin or os.devnull, "rb") as data:
@@ -62,6 +126,19 @@ def zbar_cpu(pdf, work):
     pictures = sorted(os.path.join(work, n) for n in os.listdir(work))
     more, _ = measure(["zbarimg", "-q", "--raw", "-Sdisable", "-Sqrcode.enable"] + pictures)
     return cpu + more
+
+
+def symbols_read(tool, path):
+    """The symbols zarnex --scan reads from @a path (a line each)."""
+    result = subprocess.run([tool, "--scan=" + path], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+    return len(result.stdout.splitlines())
+
+
+def zbar_symbols(path):
+    result = subprocess.run(["zbarimg", "-q", "--raw", "-Sdisable", "-Sqrcode.enable", path],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return len(result.stdout.splitlines())
 
 
 def main():
@@ -86,17 +163,29 @@ def main():
             "text page, no symbol": (1, set()),
             "blank page": (1, "blank"),
             "20 text pages, symbol on 13": (20, {13}),
+            "20 pages, pikepdf image on 13": (20, "xobject"),
+            "20 pages, inline image on 13": (20, "inline"),
+            "img2pdf page picture": (1, "picture"),
         }
         work = os.path.join(folder, "pages")
         os.mkdir(work)
-        print("%-30s %10s %10s %12s %8s" % ("file", "tool", "cpu s", "zbar cpu s", "ratio"))
+        plain = os.path.join(folder, "20_plain_pages.pdf")
+        text_pdf(plain, 20, set(), None)
+        print("%-30s %10s %10s %12s %8s %8s" % ("file", "tool", "cpu s", "zbar cpu s", "ratio",
+                                                "symbols"))
         for name, (pages, marked) in files.items():
             pdf = os.path.join(folder, name.replace(" ", "_").replace(",", "") + ".pdf")
-            text_pdf(pdf, pages, marked, symbol if marked != "blank" else None)
+            if marked in ("xobject", "inline"):
+                symbol_on_page_13(pdf, plain, symbol, marked == "inline")
+            elif marked == "picture":
+                page_picture(pdf, folder, symbol)
+            else:
+                text_pdf(pdf, pages, marked, symbol if marked != "blank" else None)
             zbar = zbar_cpu(pdf, work)
             for tool, path in tools.items():
                 cpu, _ = measure([path, "--scan=" + pdf])
-                print("%-30s %10s %10.3f %12.3f %7.1fx" % (name, tool, cpu, zbar, zbar / cpu))
+                print("%-30s %10s %10.3f %12.3f %7.1fx %8d" % (name, tool, cpu, zbar, zbar / cpu,
+                                                               symbols_read(path, pdf)))
 
         # Bulk: many 20-page invoices, one path a line, on 1 and N threads.
         one = os.path.join(folder, "20_text_pages_symbol_on_13.pdf")
@@ -117,6 +206,16 @@ def main():
                                      "--threads=%d" % n], listing)
                 wall = os.times().elapsed - start
                 print("%-30s %10d %10.2f %10.2f %10.1f" % ("%d files" % count, n, cpu, wall, peak))
+
+        # Several symbols in one picture: each must be read.
+        print()
+        print("%-30s %10s %10s %10s" % ("grid of symbols", "symbols", "tool", "zbarimg"))
+        for side, gap, degrees in ((2, 0, 0), (3, 0, 0), (10, 0, 0), (3, 200, 0), (3, 0, 20)):
+            png = os.path.join(folder, "grid.png")
+            grid_png(png, symbol, side, gap, degrees)
+            name = "%dx%d, gap %d, turned %d" % (side, side, gap, degrees)
+            print("%-30s %10d %10s %10d" % (name, side * side, "/".join(
+                str(symbols_read(path, png)) for path in tools.values()), zbar_symbols(png)))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // --scan end to end: the built binary on images and PDF files made from the
 // project's own symbols, in single and bulk mode, and every error line.
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -96,6 +97,52 @@ TEST(ScanTool, FileErrorsNameTheFile) {
   EXPECT_EQ(r.status, 12);
   EXPECT_EQ(r.err,
             "/nonexistent/x.png: ERROR_STREAM: Cannot read the file: No such file or directory. \n");
+}
+
+// Pages whose rendering would take the renderer minutes or gigabytes, and
+// which it cannot be stopped in once it runs: each is refused before any
+// page is rendered, with one line, within a bounded address space.
+TEST(ScanTool, PagesBeyondTheBudgetEndWithOneLine) {
+  const auto repeated = [](const char* op, int times) {
+    std::string ops;
+    for (int i = 0; i < times; ++i) ops += op;
+    return ops;
+  };
+  const struct {
+    const char* name;
+    std::string file;
+    const char* line;
+  } kCases[] = {
+      {"an image of 60000 x 60000 pixels", pdf_image_claiming(60000, 60000),
+       "Page 1 holds an image of 60000 x 60000 pixels, more than the 100000000 that are read."},
+      {"a million nested graphics states", pdf_file({repeated("q ", 1'000'000)}),
+       "Page 1 nests graphics states more than 1000 deep."},
+      {"2.1 million drawing operators", pdf_file({repeated("0 0 m ", 2'100'000)}),
+       "Page 1 runs more than 2000000 drawing operators."},
+      {"an image of 81 million pixels drawn twice",
+       pdf_with_image(9000, 9000, "/ColorSpace/DeviceGray/BitsPerComponent 1",
+                      std::string(16, '\0'), "q /Im Do Q q /Im Do Q"),
+       "Page 1 draws images of more than the 100000000 pixels that are read."},
+      {"a form that draws itself", pdf_with_image(1, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8",
+                                                  "\xff", "/Fm Do", "", "1 0 0 1 0 0"),
+       "Page 1 draws form XObjects more than 16 deep."},
+      // Runs of 128 spaces, 2 bytes each: 80 MB from 1.3 MB.
+      {"content that decodes to 80 MB",
+       pdf_with_image(1, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8", "\xff",
+                      repeated("\x81 ", 80 << 13) + "\x80", "", "", "/Filter/RunLengthDecode"),
+       "Page 1 has more than 67108864 bytes of content."},
+  };
+  for (const auto& c : kCases) {
+    ToolRun run;
+    run.args = {"--scan"};
+    run.input = c.file;
+    run.timeout_seconds = 60;
+    run.address_space = std::uint64_t{1} << 30;
+    const ToolResult r = run_tool(run);
+    EXPECT_EQ(r.status, 14) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, std::string("standard input: ERROR_SCAN: ") + c.line + " \n") << c.name;
+  }
 }
 
 TEST(ScanTool, SymbolErrorsNameThePageAndPosition) {

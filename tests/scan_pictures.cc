@@ -455,6 +455,27 @@ std::string pdf_of_jpeg(const std::string& jpeg, int width, int height) {
   return pdf.finish(catalog);
 }
 
+std::string pdf_with_image(int width, int height, const std::string& entries,
+                           const std::string& data, const std::string& content,
+                           const std::string& page_entries, const std::string& form_matrix,
+                           const std::string& content_entries) {
+  PdfWriter pdf;
+  const int catalog = pdf.add("<</Type/Catalog/Pages 2 0 R>>");
+  pdf.add("<</Type/Pages/MediaBox[0 0 595 842]/Count 1/Kids[3 0 R]>>");
+  // The page (3), its content (4), the image (5) and the form (6).
+  pdf.add("<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</XObject<</Im 5 0 R/Fm 6 0 R>>>>" +
+          page_entries + ">>");
+  pdf.add(stream(content_entries, form_matrix.empty() ? content : "q /Fm Do Q"));
+  pdf.add(stream("/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " +
+                     std::to_string(height) + entries,
+                 data));
+  pdf.add(stream("/Type/XObject/Subtype/Form/BBox[-1000 -1000 2000 2000]/Matrix[" +
+                     (form_matrix.empty() ? std::string("1 0 0 1 0 0") : form_matrix) +
+                     "]/Resources<</XObject<</Im 5 0 R/Fm 6 0 R>>>>",
+                 form_matrix.empty() ? "" : content));
+  return pdf.finish(catalog);
+}
+
 std::string pdf_of_pages(int pages) {
   PdfWriter pdf;
   const int catalog = pdf.add("<</Type/Catalog/Pages 2 0 R>>");

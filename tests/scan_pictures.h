@@ -96,6 +96,21 @@ std::string pdf_image_claiming(std::uint32_t width, std::uint32_t height);
 std::string jpeg_corrupted(const Picture& picture);
 std::string pdf_of_jpeg(const std::string& jpeg, int width, int height);
 
+/// A PDF file of one A4 page that draws an image XObject /Im of @a width x
+/// @a height pixels as a program may store it: @a entries are the image
+/// dictionary's entries beside its type and size (colour space, bits per
+/// component, filter, decode array), @a data its stream data. @a content
+/// holds the drawing operators: the page's own, or, with a @a form_matrix,
+/// those of a form XObject /Fm of that /Matrix which the page draws (and
+/// which may draw /Im and itself). The page
+/// dictionary takes @a page_entries besides ("/Rotate 90"), the page's
+/// content stream @a content_entries ("/Filter/RunLengthDecode").
+std::string pdf_with_image(int width, int height, const std::string& entries,
+                           const std::string& data, const std::string& content,
+                           const std::string& page_entries = "",
+                           const std::string& form_matrix = "",
+                           const std::string& content_entries = "");
+
 /// A PDF file of @a pages empty pages (each a real page object).
 std::string pdf_of_pages(int pages);
 

@@ -68,6 +68,15 @@ std::string read_line_within_10s(int fd) {
   return line;
 }
 
+// Whether this build is instrumented by AddressSanitizer (as its tool is).
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARNEX_TESTS_INSTRUMENTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARNEX_TESTS_INSTRUMENTED 1
+#endif
+#endif
+
 std::string tool_binary() {
   const char* named = std::getenv("ZARNEX_TEST_TOOL");
   return named != nullptr && *named != '\0' ? named : ZARNEX_BINARY;
@@ -91,8 +100,18 @@ ToolResult run_tool(const ToolRun& run) {
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> argv;
   std::string binary = tool_binary();
-  argv.push_back(binary.data());
   std::vector<std::string> args = run.args;
+  const char* named = std::getenv("ZARNEX_TEST_TOOL");
+  bool plain_tool = named == nullptr || *named == '\0';
+#ifdef ZARNEX_TESTS_INSTRUMENTED
+  plain_tool = false;
+#endif
+  if (run.address_space > 0 && plain_tool) {
+    // Started through prlimit(1), which sets the bound and then runs it.
+    args.insert(args.begin(), {"--as=" + std::to_string(run.address_space), "--", binary});
+    binary = "/usr/bin/prlimit";
+  }
+  argv.push_back(binary.data());
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   // The run's entries replace those of the same name in this process's

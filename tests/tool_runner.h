@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ struct ToolRun {
   /// relies on the EOT byte does; the run is then bounded by a timeout.
   bool keep_stdin_open = false;
   int timeout_seconds = 60;
+  /// The most address space the tool may take, in bytes (RLIMIT_AS); 0
+  /// for no bound. A sanitizer build of the tool (this build's, or one
+  /// that ZARNEX_TEST_TOOL names) runs without it: its shadow memory alone
+  /// passes any such bound.
+  std::uint64_t address_space = 0;
   /// "NAME=value" entries added to the tool's environment, replacing any of
   /// the same name.
   std::vector<std::string> env;

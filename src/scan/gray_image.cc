@@ -40,4 +40,20 @@ GrayImage upscaled(const GrayImage& image) {
   return out;
 }
 
+GrayImage enlarged(const GrayImage& image, int factor) {
+  GrayImage out;
+  if (image.width == 0 || image.height == 0 || factor < 1) return out;
+  out.width = image.width * factor;
+  out.height = image.height * factor;
+  out.pixels.resize(out.size());
+  std::uint8_t* to = out.pixels.data();
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+    std::uint8_t* first = to;
+    for (int x = 0; x < image.width; ++x, to += factor) std::fill(to, to + factor, row[x]);
+    for (int copy = 1; copy < factor; ++copy, to += out.width) std::copy(first, first + out.width, to);
+  }
+  return out;
+}
+
 }  // namespace zarnex::scanning

@@ -35,6 +35,11 @@ GrayImage inverted(const GrayImage& image);
 /// merely repeated.
 GrayImage upscaled(const GrayImage& image);
 
+/// The image at @a factor times its width and height, each pixel repeated
+/// as a square: the modules of a symbol stored at a pixel or two each keep
+/// their sharp edges, as a renderer draws such an image without smoothing.
+GrayImage enlarged(const GrayImage& image, int factor);
+
 }  // namespace zarnex::scanning
 
 #endif  // ZARNEX_SCAN_GRAY_IMAGE_H_

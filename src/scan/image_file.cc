@@ -77,21 +77,6 @@ bool jpeg_open(JpegSession& session, const unsigned char* data, unsigned long si
   return true;
 }
 
-// The gray of @a count CMYK pixels: each ink takes its share of the light
-// of its complementary colour, as paper shows it (no colour profile).
-void cmyk_to_gray(const unsigned char* ink, unsigned char* gray, std::size_t count, bool inverted) {
-  for (std::size_t i = 0; i < count; ++i, ink += 4) {
-    // The light that each ink lets through, 0 to 255.
-    const auto through = [inverted](unsigned char value) -> unsigned {
-      return inverted ? value : 255u - value;
-    };
-    const unsigned k = through(ink[3]);
-    const unsigned r = through(ink[0]) * k, g = through(ink[1]) * k, b = through(ink[2]) * k;
-    // Luma of R'G'B' (ITU-R BT.601) in 255ths, then to 0..255 rounded.
-    gray[i] = static_cast<unsigned char>((299 * r + 587 * g + 114 * b + 127500) / 255000);
-  }
-}
-
 // Decodes the image as gray rows into @a pixels (width bytes a row); false
 // with the message set on a failure.
 //
@@ -233,6 +218,19 @@ ReadImage read_jpeg(std::string_view bytes, std::uint64_t max_pixels) {
     read.image = GrayImage();
   }
   return read;
+}
+
+void cmyk_to_gray(const unsigned char* ink, unsigned char* gray, std::size_t count, bool inverted) {
+  for (std::size_t i = 0; i < count; ++i, ink += 4) {
+    // The light that each ink lets through, 0 to 255.
+    const auto through = [inverted](unsigned char value) -> unsigned {
+      return inverted ? value : 255u - value;
+    };
+    const unsigned k = through(ink[3]);
+    const unsigned r = through(ink[0]) * k, g = through(ink[1]) * k, b = through(ink[2]) * k;
+    // Luma of R'G'B' (ITU-R BT.601) in 255ths, then to 0..255 rounded.
+    gray[i] = static_cast<unsigned char>((299 * r + 587 * g + 114 * b + 127500) / 255000);
+  }
 }
 
 }  // namespace zarnex::scanning

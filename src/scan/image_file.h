@@ -1,6 +1,7 @@
 #ifndef ZARNEX_SCAN_IMAGE_FILE_H_
 #define ZARNEX_SCAN_IMAGE_FILE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,13 @@ ReadImage read_jpeg(std::string_view bytes, std::uint64_t max_pixels);
 /// @a max_pixels (images and rendered pages alike).
 std::string too_many_pixels(std::uint64_t width, std::uint64_t height,
                             std::uint64_t max_pixels);
+
+/// The gray of @a count CMYK pixels (4 bytes each, 255 full ink; with
+/// @a inverted, 0 full ink, as Adobe's programs store it): each ink takes
+/// its share of the light of its complementary colour, as paper shows it
+/// (no colour profile).
+void cmyk_to_gray(const unsigned char* ink, unsigned char* gray, std::size_t count,
+                  bool inverted);
 
 }  // namespace zarnex::scanning
 

@@ -4,9 +4,11 @@
 #include "zarnex/scan.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -106,26 +108,39 @@ TEST(ScanImage, SeveralSymbolsInReadingOrder) {
 
 TEST(ScanImage, EverySymbolOfAGrid) {
   // The tool's own symbols side by side, each with its 4-module margin, or
-  // with gaps between them: the reader's search alone pairs up the finder
-  // patterns of a grid wrongly and misses some.
+  // with gaps between them, upright or the whole grid turned: the reader's
+  // search alone pairs up the finder patterns of a grid wrongly and misses
+  // some, and the box around a turned symbol takes in its neighbours'
+  // corners.
   const Picture symbol = testing::symbol_picture(pay_code(), QrLevel::kM, 2);
   const struct {
     int side;
     int gap;
-  } kCases[] = {{2, 0}, {3, 0}, {10, 0}, {3, 50}, {3, 200}, {1, 0}};
+    double degrees = 0;
+  } kCases[] = {{2, 0}, {3, 0}, {10, 0}, {3, 50}, {3, 200}, {1, 0},
+                {3, 0, 10}, {3, 0, 20}, {3, 50, 30}, {2, 0, 15}};
   for (const auto& c : kCases) {
     const int step = symbol.width + c.gap;
     Picture page(step * c.side, step * c.side);
     for (int row = 0; row < c.side; ++row)
       for (int column = 0; column < c.side; ++column)
         testing::paste(page, symbol, column * step, row * step);
+    if (c.degrees != 0) page = testing::rotated(page, c.degrees);
     const ScanResult result = scan(testing::png_file(page));
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_EQ(result.symbols.size(), static_cast<std::size_t>(c.side * c.side))
-        << c.side << " x " << c.side << ", gap " << c.gap;
-    // Each symbol once, in reading order.
+        << c.side << " x " << c.side << ", gap " << c.gap << ", turned " << c.degrees;
     for (std::size_t i = 0; i < result.symbols.size(); ++i) {
       EXPECT_EQ(result.symbols[i].text, pay_code());
+      // Each symbol once: no two at one place.
+      for (std::size_t j = 0; j < i; ++j) {
+        EXPECT_GT(std::abs(result.symbols[i].x - result.symbols[j].x) +
+                      std::abs(result.symbols[i].y - result.symbols[j].y),
+                  symbol.width / 2)
+            << i << " and " << j;
+      }
+      if (c.degrees != 0) continue;
+      // In reading order.
       EXPECT_NEAR(result.symbols[i].x, static_cast<int>(i) % c.side * step + 8, 2) << i;
       EXPECT_NEAR(result.symbols[i].y, static_cast<int>(i) / c.side * step + 8, 2) << i;
     }
@@ -165,6 +180,133 @@ TEST(ScanPdf, PagesOfVectorAndPictureSymbols) {
     EXPECT_EQ(result.symbols[2].text, items_code());
     for (const ScannedSymbol& symbol : result.symbols)
       EXPECT_EQ(symbol.document.output, decode(symbol.text).output);
+  }
+}
+
+// The samples of @a picture as an image XObject stores them: 8-bit gray,
+// RGB, 16-bit gray, or one bit a pixel (set for a dark pixel when
+// @a dark_bit, else for a light one), rows padded to whole bytes.
+enum class Samples { kGray, kRgb, kGray16, kBits };
+std::string samples(const Picture& picture, Samples kind, bool dark_bit = true) {
+  std::string out;
+  for (int y = 0; y < picture.height; ++y) {
+    unsigned bits = 0, count = 0;
+    for (int x = 0; x < picture.width; ++x) {
+      const auto gray = static_cast<char>(picture.at(x, y));
+      switch (kind) {
+        case Samples::kGray: out += gray; break;
+        case Samples::kRgb: out.append(3, gray); break;
+        case Samples::kGray16: out.append(2, gray); break;
+        case Samples::kBits:
+          bits = bits << 1 | ((picture.at(x, y) < 128) == dark_bit ? 1u : 0u);
+          if (++count == 8) {
+            out += static_cast<char>(bits);
+            bits = count = 0;
+          }
+      }
+    }
+    if (count > 0) out += static_cast<char>(bits << (8 - count));
+  }
+  return out;
+}
+
+std::string hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) out += {kDigits[c >> 4], kDigits[c & 15]};
+  return out + ">";
+}
+
+// A symbol placed on a page as a picture, in every way an image is stored
+// and placed, drawn so small (modules of half a point, one pixel at 144
+// dpi) that only its own pixels can give it: each must give the code, at
+// the place a rendering of the page shows the symbol.
+TEST(ScanPdf, ImagesReadFromTheirOwnPixels) {
+  const Picture two = testing::symbol_picture(pay_code(), QrLevel::kM, 2);
+  const Picture one = testing::symbol_picture(pay_code(), QrLevel::kM, 1);
+  const double module = 0.5;                         // points
+  const double side = one.width * module;            // the image, drawn
+  const double margin = 4 * module;                  // its quiet zone
+  const double x = 100, y = 500;                     // its lower left corner
+  char placing[64];
+  std::snprintf(placing, sizeof placing, "q %g 0 0 %g %g %g cm /Im Do Q", side, side, x, y);
+  // Where the symbol's top-left corner lies on the page as shown.
+  const double left = x + margin, top = 842 - (y + side - margin);
+  const struct {
+    const char* name;
+    const Picture& picture;
+    std::string entries;
+    std::string data;
+    std::string page_entries = "";
+    std::string form_matrix = "";
+    double left, top;
+  } kCases[] = {
+      {"gray, 8 bits", two, "/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples(two, Samples::kGray), "", "", left, top},
+      {"gray, a pixel a module", one, "/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples(one, Samples::kGray), "", "", left, top},
+      {"gray, 16 bits", two, "/ColorSpace/DeviceGray/BitsPerComponent 16",
+       samples(two, Samples::kGray16), "", "", left, top},
+      {"RGB in hexadecimal", two, "/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/ASCIIHexDecode",
+       hex(samples(two, Samples::kRgb)), "", "", left, top},
+      {"indexed, 1 bit", one, "/ColorSpace[/Indexed/DeviceRGB 1<FFFFFF000000>]/BitsPerComponent 1",
+       samples(one, Samples::kBits), "", "", left, top},
+      {"1 bit, decode turned around", one,
+       "/ColorSpace/DeviceGray/BitsPerComponent 1/Decode[1 0]", samples(one, Samples::kBits),
+       "", "", left, top},
+      {"1 bit as stored by a scanner", one, "/ColorSpace/DeviceGray/BitsPerComponent 1",
+       samples(one, Samples::kBits, false), "", "", left, top},
+      {"stencil mask", one, "/ImageMask true", samples(one, Samples::kBits, false), "", "", left,
+       top},
+      {"JPEG, gray", two, "/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/DCTDecode",
+       testing::jpeg_file(two, 95), "", "", left, top},
+      {"JPEG, CMYK as Adobe stores it", two,
+       "/ColorSpace/DeviceCMYK/BitsPerComponent 8/Filter[/DCTDecode]/Decode[1 0 1 0 1 0 1 0]",
+       testing::jpeg_file(two, 95, testing::JpegInk::kAdobeCmyk), "", "", left, top},
+      // The page turned a quarter clockwise: (x, y) shows at (y, x).
+      {"rotated page", two, "/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples(two, Samples::kGray), "/Rotate 90", "", y + margin, x + margin},
+      {"CropBox offset", two, "/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples(two, Samples::kGray), "/CropBox[50 100 545 742]", "", left - 50, top - 100},
+      {"in a moved form XObject", two, "/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples(two, Samples::kGray), "", "1 0 0 1 30 -40", left + 30, top + 40},
+  };
+  ScanOptions options;
+  options.dpi = 72;  // positions in points
+  for (const auto& c : kCases) {
+    const Picture& picture = c.picture;
+    const std::string pdf = testing::pdf_with_image(picture.width, picture.height, c.entries,
+                                                    c.data, placing, c.page_entries,
+                                                    c.form_matrix);
+    const ScanResult result = scan(pdf, options);
+    ASSERT_TRUE(result.ok()) << c.name << ": " << result.error;
+    ASSERT_EQ(result.symbols.size(), 1u) << c.name;
+    EXPECT_EQ(result.symbols[0].text, pay_code()) << c.name;
+    EXPECT_EQ(result.symbols[0].document.output, decode(pay_code()).output) << c.name;
+    EXPECT_NEAR(result.symbols[0].x, c.left, 2) << c.name;
+    EXPECT_NEAR(result.symbols[0].y, c.top, 2) << c.name;
+  }
+
+  // Images not read here (a filter of its own, data short of the image's
+  // size, a colour space of no colours) and an image drawn mirrored (which
+  // no reader takes) leave the page to the renderer, which finds nothing
+  // that small.
+  const std::string upright = placing;
+  std::snprintf(placing, sizeof placing, "q %g 0 0 %g %g %g cm /Im Do Q", -side, side, x + side, y);
+  const std::string mirrored = placing;
+  const std::string gray = "/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const struct {
+    std::string entries, data, content;
+  } kUnread[] = {
+      {gray + "/Filter/JBIG2Decode", samples(two, Samples::kGray), upright},
+      {gray, samples(two, Samples::kGray).substr(0, 99), upright},
+      {"/ColorSpace/Pattern/BitsPerComponent 8", samples(two, Samples::kGray), upright},
+      {gray, samples(two, Samples::kGray), mirrored},
+  };
+  for (const auto& c : kUnread) {
+    const ScanResult result =
+        scan(testing::pdf_with_image(two.width, two.height, c.entries, c.data, c.content), options);
+    EXPECT_EQ(result.error, "ERROR_SCAN: No QR symbol found. ") << c.entries << " " << c.content;
   }
 }
 

@@ -46,11 +46,13 @@ std::vector<FoundSymbol> read_symbols(const GrayImage& image, Pass pass) {
     FoundSymbol symbol;
     symbol.text = result.text();
     int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    std::size_t i = 0;
     for (const auto& corner : result.position()) {
       left = std::min(left, corner.x);
       top = std::min(top, corner.y);
       right = std::max(right, corner.x);
       bottom = std::max(bottom, corner.y);
+      if (i < symbol.corners.size()) symbol.corners[i++] = {corner.x / scale, corner.y / scale};
     }
     symbol.left = std::clamp(left / scale, 0, image.width - 1);
     symbol.top = std::clamp(top / scale, 0, image.height - 1);
@@ -66,24 +68,44 @@ namespace {
 // The most windows looked at for the symbols a whole-image pass missed.
 constexpr int kMostWindows = 2000;
 
+// Whether (@a x, @a y) lies within the four corners of @a symbol, or
+// within @a slack pixels outside its edges. The corners go round the
+// symbol, either way; a symbol turned a little has its corners at a slant,
+// and the box around them takes in the corners of its neighbours.
+bool within(const FoundSymbol& symbol, double x, double y, double slack) {
+  const auto& c = symbol.corners;
+  double area = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& p = c[i];
+    const auto& q = c[(i + 1) % 4];
+    area += static_cast<double>(p[0]) * q[1] - static_cast<double>(q[0]) * p[1];
+  }
+  if (area == 0) {  // no corners known: the box
+    return x >= symbol.left - slack && x <= symbol.right + slack && y >= symbol.top - slack &&
+           y <= symbol.bottom + slack;
+  }
+  const double turn = area > 0 ? 1 : -1;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& p = c[i];
+    const auto& q = c[(i + 1) % 4];
+    const double ex = q[0] - p[0], ey = q[1] - p[1];
+    const double length = std::hypot(ex, ey);
+    if (length == 0) continue;
+    // The distance of the point inside this edge (negative outside).
+    const double inside = turn * (ex * (y - p[1]) - ey * (x - p[0])) / length;
+    if (inside < -slack) return false;
+  }
+  return true;
+}
+
 // Whether finder pattern @a pattern belongs to a symbol found already.
 bool explained(const FinderPattern& pattern, const std::vector<FoundSymbol>& found) {
-  const int slack = static_cast<int>(std::ceil(pattern.module * 2));
+  const double slack = std::ceil(pattern.module * 2);
   return std::any_of(found.begin(), found.end(), [&](const FoundSymbol& symbol) {
-    return pattern.x >= symbol.left - slack && pattern.x <= symbol.right + slack &&
-           pattern.y >= symbol.top - slack && pattern.y <= symbol.bottom + slack;
+    return within(symbol, pattern.x, pattern.y, slack);
   });
 }
 
-// Whether @a symbol is one of @a found (the same text, its centre within
-// the other's box).
-bool known(const FoundSymbol& symbol, const std::vector<FoundSymbol>& found) {
-  const int x = (symbol.left + symbol.right) / 2, y = (symbol.top + symbol.bottom) / 2;
-  return std::any_of(found.begin(), found.end(), [&](const FoundSymbol& other) {
-    return other.text == symbol.text && x >= other.left && x <= other.right && y >= other.top &&
-           y <= other.bottom;
-  });
-}
 
 // The part of @a image from (left, top), @a width x @a height (within it),
 // the symbols of @a found blanked out: a window shows the reader one
@@ -103,12 +125,20 @@ GrayImage window(const GrayImage& image, int left, int top, int width, int heigh
     const int y0 = std::max(symbol.top - top, 0), y1 = std::min(symbol.bottom - top, height - 1);
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x)
-        out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = ground;
+        if (within(symbol, x + left, y + top, 0))
+          out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = ground;
   }
   return out;
 }
 
 }  // namespace
+
+bool known(const FoundSymbol& symbol, const std::vector<FoundSymbol>& found) {
+  const double x = (symbol.left + symbol.right) / 2.0, y = (symbol.top + symbol.bottom) / 2.0;
+  return std::any_of(found.begin(), found.end(), [&](const FoundSymbol& other) {
+    return other.text == symbol.text && within(other, x, y, 0);
+  });
+}
 
 std::vector<FoundSymbol> read_all_symbols(const GrayImage& image, Pass pass) {
   std::vector<FoundSymbol> found = read_symbols(image, pass);
@@ -142,6 +172,7 @@ std::vector<FoundSymbol> read_all_symbols(const GrayImage& image, Pass pass) {
         symbol.right += left;
         symbol.top += top;
         symbol.bottom += top;
+        for (auto& corner : symbol.corners) corner = {corner[0] + left, corner[1] + top};
         if (known(symbol, found)) continue;
         found.push_back(std::move(symbol));
         more = true;

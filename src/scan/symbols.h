@@ -1,6 +1,7 @@
 #ifndef ZARNEX_SCAN_SYMBOLS_H_
 #define ZARNEX_SCAN_SYMBOLS_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,13 +11,15 @@
 namespace zarnex::scanning {
 
 /// A QR symbol found in an image: its text and the box around its four
-/// corners, in pixels of the image it was found in.
+/// corners, in pixels of the image it was found in; and the corners
+/// themselves (x, y), which stand at a slant when the symbol does.
 struct FoundSymbol {
   std::string text;
   int left = 0;
   int top = 0;
   int right = 0;
   int bottom = 0;
+  std::array<std::array<int, 2>, 4> corners{};
 };
 
 /// The ways of looking at an image, tried in this order until one finds a
@@ -29,6 +32,10 @@ enum class Pass { kPlain, kInverted, kUpscaled, kGlobalThreshold };
 /// Reads the QR symbols of @a image in one pass. Boxes are given in pixels
 /// of @a image whatever the pass looked at.
 std::vector<FoundSymbol> read_symbols(const GrayImage& image, Pass pass);
+
+/// Whether @a symbol is one of @a found: the same text, its centre within
+/// the other's corners (within its box when it has none).
+bool known(const FoundSymbol& symbol, const std::vector<FoundSymbol>& found);
 
 /// Reads every QR symbol of @a image in one pass: the reader's own search
 /// of the whole image, then windows around the finder patterns that no
