@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 namespace zarnex::pdf {
@@ -306,8 +307,10 @@ DrawnBox draw_box(const Modules& modules, const BoxText& text, double side,
   const double heading_w = heading.width;
   const double heading_h = heading.height;
   const double text_w = std::max(heading_w, label_w + 4 + value_w);
-  box.width = side + gap + text_w + quiet;
-  box.height = std::max(side, quiet + heading_h * 1.3 + lines_h + quiet);
+  // Whole points: cairo clips a page to its size in whole points, which
+  // would cut a fraction off the frame's right and lower sides.
+  box.width = std::ceil(side + gap + text_w + quiet);
+  box.height = std::ceil(std::max(side, quiet + heading_h * 1.3 + lines_h + quiet));
   const bool slip = page_width > 0 && page_height > 0;
   cairo_pdf_surface_set_size(surface.get(), slip ? page_width : box.width,
                              slip ? page_height : box.height);
@@ -316,13 +319,16 @@ DrawnBox draw_box(const Modules& modules, const BoxText& text, double side,
   box.symbol_x = slip ? inset : 0;
   box.symbol_y = (slip ? page_height - inset : box.height) - top - side;
 
-  // The ground and a hairline frame; the symbol is drawn over them by the
-  // operators of symbol_operators().
+  // The ground and a hairline frame, drawn within the box's bounds so that
+  // none of its four sides is cut at the form's edge; the symbol is drawn
+  // over them by the operators of symbol_operators().
+  constexpr double kFrame = 0.5;
   cairo_rectangle(cr, 0, 0, box.width, box.height);
   cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill_preserve(cr);
+  cairo_fill(cr);
+  cairo_rectangle(cr, kFrame / 2, kFrame / 2, box.width - kFrame, box.height - kFrame);
   cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
-  cairo_set_line_width(cr, 0.5);
+  cairo_set_line_width(cr, kFrame);
   cairo_stroke(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   box.symbol = symbol_operators(modules, module, box.symbol_x + quiet,

@@ -6,6 +6,7 @@
 #include "pdf/box.h"
 #include "pdf/free_space.h"
 #include "tests/scan_pictures.h"
+#include "zarnex/scan.hpp"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::pdf {
@@ -95,6 +96,40 @@ TEST(BoxText, LinesOfEachKind) {
   }
   // Escapes are undone: the text is drawn, not XML.
   EXPECT_EQ(box_text("<InvoiceID>A&amp;B &lt;1&gt;</InvoiceID>").lines.front().second, "A&B <1>");
+}
+
+// The frame is whole on each of its four sides, whatever the width of the
+// text makes the box: cairo clips its page to whole points.
+TEST(BoxDrawing, FrameWholeOnEverySide) {
+  for (const char* example : {"pay-one-off.xml", "invoice.xml"}) {
+    const std::string code = testing::example_code(example);
+    Options drawing;
+    drawing.qr_format = QrFormat::kSvg;
+    drawing.qr_module_size = 1;
+    drawing.qr_margin = 0;
+    Modules modules;
+    ASSERT_TRUE(modules_from_svg(render_qr(code, drawing).output, modules));
+    const DrawnBox box = draw_box(modules, box_text(decode(code).output), 72.3);
+    ASSERT_FALSE(box.pdf.empty());
+    ScanOptions options;
+    options.dpi = 288;
+    const PageImage page = render_page(box.pdf, 1, options);
+    ASSERT_TRUE(page.ok()) << page.error;
+    // The darkest pixel of the outermost two rows or columns at each side's
+    // middle: the frame's gray, not the white ground.
+    const auto darkest = [&](int x0, int y0, int x1, int y1) {
+      int dark = 255;
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+          dark = std::min<int>(dark, page.pixels[static_cast<std::size_t>(y * page.width + x)]);
+      return dark;
+    };
+    const int w = page.width - 1, h = page.height - 1;
+    EXPECT_LT(darkest(0, h / 2, 1, h / 2), 200) << example << ": left";
+    EXPECT_LT(darkest(w - 1, h / 2, w, h / 2), 200) << example << ": right";
+    EXPECT_LT(darkest(w * 2 / 3, 0, w * 2 / 3, 1), 200) << example << ": top";
+    EXPECT_LT(darkest(w * 2 / 3, h - 1, w * 2 / 3, h), 200) << example << ": bottom";
+  }
 }
 
 TEST(FreeSpace, LowestThenLeftmostFreePlace) {
