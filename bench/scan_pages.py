@@ -17,6 +17,7 @@ Processor time, not wall time: the machine may be busy with other work.
 """
 import os
 import resource
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -183,7 +184,9 @@ def main():
                 text_pdf(pdf, pages, marked, symbol if marked != "blank" else None)
             zbar = zbar_cpu(pdf, work)
             for tool, path in tools.items():
-                cpu, _ = measure([path, "--scan=" + pdf])
+                # The median of five runs: one run of a few hundredths of a
+                # second drifts with whatever else the machine does.
+                cpu = statistics.median(measure([path, "--scan=" + pdf])[0] for _ in range(5))
                 print("%-30s %10s %10.3f %12.3f %7.1fx %8d" % (name, tool, cpu, zbar, zbar / cpu,
                                                                symbols_read(path, pdf)))
 
