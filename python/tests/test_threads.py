@@ -167,8 +167,13 @@ def test_two_hundred_thousand_calls_leave_memory_flat():
 
 
 _INTERRUPTED = r"""
+import signal
 import sys
 import zarnex
+
+# Ctrl-C as at a terminal: a program started in the background by a shell
+# without job control inherits SIGINT ignored, and Python then leaves it so.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 
 big = b"<Pay>" + b" " * (4 << 20)
 pulled = 0
