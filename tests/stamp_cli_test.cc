@@ -129,5 +129,34 @@ TEST(StampTool, SlipForQrPdf) {
   }
 }
 
+
+// The renderer (poppler, through the scanning library) is loaded only by a
+// stamp that renders: one placed where it is told and not read back
+// stamps without it.
+TEST(StampTool, LoadsTheRendererOnlyToRender) {
+  TempFolder folder;
+  const std::string out = "--output=" + (folder.path() / "stamped.pdf").string();
+  const std::string pdf = "--stamp=" + invoice_pdf();
+  const struct {
+    std::vector<std::string> args;
+    bool renders;
+  } cases[] = {
+      {{"--encode", pdf, out, "--stamp_at=20,20", "--stamp_read_back=no"}, false},
+      {{"--encode", pdf, out, "--stamp_at=20,20"}, true},
+      {{"--encode", pdf, out, "--stamp_page=new", "--stamp_read_back=no"}, false},
+  };
+  for (const auto& c : cases) {
+    ToolRun run;
+    run.args = c.args;
+    run.input = read_source_file("examples/invoice.xml");
+    run.env = {"LD_DEBUG=files"};
+    const ToolResult r = run_tool(run);
+    ASSERT_EQ(r.status, 0) << c.args[3] << r.err;
+    EXPECT_NE(r.err.find("libzarnex_pdf.so"), std::string::npos) << c.args[3];
+    EXPECT_EQ(r.err.find("libzarnex_scan.so") != std::string::npos, c.renders) << c.args[3];
+    EXPECT_EQ(r.err.find("libpoppler") != std::string::npos, c.renders) << c.args[3];
+  }
+}
+
 }  // namespace
 }  // namespace zarnex::testing

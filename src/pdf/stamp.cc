@@ -27,6 +27,7 @@
 
 #include "pdf/box.h"
 #include "pdf/free_space.h"
+#include "pdf/scanning.h"
 #include "zarnex/pdf.hpp"
 #include "zarnex/scan.hpp"
 
@@ -73,6 +74,13 @@ Result pdf_failure(const std::string& sentence) {
   result.subject = sentence;
   result.message = sentence + " ";
   return result;
+}
+
+// The failure of a stamp that must render a page without the scanning
+// library.
+std::string unscanned(const pdf::Scanning& calls) {
+  return "Stamping needs the scanning library to render pages, which cannot be loaded: " +
+         escaped_text(calls.error) + ".";
 }
 
 // @a value with @a decimals decimals and a dot, whatever the locale of the
@@ -359,15 +367,19 @@ void open(QPDF& doc, const char* name, std::string_view bytes) {
   doc.processMemoryFile(name, bytes.data(), bytes.size());
 }
 
+constexpr char kNotReadBack[] = "The stamped symbol does not read back.";
+
 // Whether the symbol in @a where (user space) of page @a index of the PDF
 // file @a pdf reads as @a code: the page alone, cut down to the symbol's
 // square, is rendered at @a dpi and scanned.
-bool reads_back(std::string_view pdf, int index, const QPDFObjectHandle::Rectangle& where,
-                const std::string& code, int dpi, std::uint64_t max_pixels) {
+Result read_back(std::string_view pdf, int index, const QPDFObjectHandle::Rectangle& where,
+                 const std::string& code, int dpi, std::uint64_t max_pixels) {
+  const pdf::Scanning& calls = pdf::scanning();
+  if (!calls) return pdf_failure(unscanned(calls));
   QPDF stamped;
   open(stamped, "stamped", pdf);
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(stamped).getAllPages();
-  if (index >= static_cast<int>(pages.size())) return false;
+  if (index >= static_cast<int>(pages.size())) return pdf_failure(kNotReadBack);
   QPDF one;
   one.emptyPDF();
   QPDFPageDocumentHelper(one).addPage(pages[static_cast<std::size_t>(index)], false);
@@ -375,13 +387,14 @@ bool reads_back(std::string_view pdf, int index, const QPDFObjectHandle::Rectang
   // Its annotations stay: one drawn over the box would hide it from a
   // reader too.
   page.getObjectHandle().replaceKey("/CropBox", QPDFObjectHandle::newFromRectangle(where));
-  ScanOptions scanning;
-  scanning.dpi = dpi;
-  scanning.max_pages = 1;
-  scanning.max_pixels = max_pixels;
-  const ScanResult result = scan(written(one), scanning);
-  return std::any_of(result.symbols.begin(), result.symbols.end(),
-                     [&](const ScannedSymbol& symbol) { return symbol.text == code; });
+  ScanOptions options;
+  options.dpi = dpi;
+  options.max_pages = 1;
+  options.max_pixels = max_pixels;
+  const ScanResult result = calls.scan(written(one), options);
+  const bool read = std::any_of(result.symbols.begin(), result.symbols.end(),
+                                [&](const ScannedSymbol& symbol) { return symbol.text == code; });
+  return read ? Result() : pdf_failure(kNotReadBack);
 }
 
 // The resolution the read-back renders a symbol of modules of @a module
@@ -488,7 +501,9 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
                          "--stamp_at=X,Y.");
     }
     sight.dpi = static_cast<int>(dpi);
-    const PageImage image = render_page(pdf, number_of_page, sight);
+    const pdf::Scanning& calls = pdf::scanning();
+    if (!calls) return pdf_failure(unscanned(calls));
+    const PageImage image = calls.render_page(pdf, number_of_page, sight);
     if (!image) return pdf_failure("Page " + std::to_string(number_of_page) + " cannot be rendered.");
     const double per_pixel = view.width() / image.width;  // points
     const double margin = options.margin_mm * kPointsPerMm;
@@ -560,11 +575,12 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
 
   Result result;
   result.output = written(doc);
-  if (options.read_back &&
-      !reads_back(result.output, index,
-                  user_rectangle(matrix, box.drawn.symbol_x, box.drawn.symbol_y, box.side, box.side),
-                  code.code, read_back_dpi(box.module), options.max_pixels)) {
-    return pdf_failure("The stamped symbol does not read back.");
+  if (options.read_back) {
+    Result read = read_back(
+        result.output, index,
+        user_rectangle(matrix, box.drawn.symbol_x, box.drawn.symbol_y, box.side, box.side),
+        code.code, read_back_dpi(box.module), options.max_pixels);
+    if (!read) return read;
   }
   return result;
 }
@@ -589,12 +605,12 @@ Result slipped(std::string_view input, const StampOptions& options) {
   page.addPageContents(symbol, false);
   Result result;
   result.output = written(doc);
-  if (options.read_back &&
-      !reads_back(result.output, 0,
-                  {box.drawn.symbol_x, box.drawn.symbol_y, box.drawn.symbol_x + box.side,
-                   box.drawn.symbol_y + box.side},
-                  code.code, read_back_dpi(box.module), options.max_pixels)) {
-    return pdf_failure("The stamped symbol does not read back.");
+  if (options.read_back) {
+    Result read = read_back(result.output, 0,
+                            {box.drawn.symbol_x, box.drawn.symbol_y,
+                             box.drawn.symbol_x + box.side, box.drawn.symbol_y + box.side},
+                            code.code, read_back_dpi(box.module), options.max_pixels);
+    if (!read) return read;
   }
   return result;
 }
