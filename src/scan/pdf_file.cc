@@ -57,6 +57,14 @@ int PdfFile::pages() const {
   return state_->document ? state_->document->pages() : 0;
 }
 
+double PdfFile::square_inches(int index) const {
+  std::unique_ptr<poppler::page> page(state_->document->create_page(index));
+  if (!page) return 0;
+  const poppler::rectf box = page->page_rect(poppler::crop_box);
+  const double area = std::abs(box.width()) / 72.0 * std::abs(box.height()) / 72.0;
+  return std::isfinite(area) ? area : 0;
+}
+
 GrayImage PdfFile::render(int index, double dpi, std::uint64_t max_pixels, double& used_dpi,
                           bool smooth) const {
   GrayImage out;

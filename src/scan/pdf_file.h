@@ -26,6 +26,9 @@ class PdfFile {
   /// The number of pages, as the file's page tree gives it.
   int pages() const;
 
+  /// The area page @a index (from 0) shows (its CropBox), in square
+  /// inches; 0 when it has none or cannot be read.
+  double square_inches(int index) const;
   /// Renders page @a index (from 0) in gray at @a dpi, or, when that would
   /// take more than @a max_pixels, at the highest resolution that stays
   /// within them. The resolution used goes to @a used_dpi. An empty image

@@ -37,6 +37,10 @@ constexpr int kMaxDpi = 1200;
 // pixels), without anti-aliasing, for the finder patterns of a symbol; only
 // a page that shows some is rendered at the asked resolution and read.
 constexpr double kLookDpi = 150;
+// A page of at most this many pixels at the scan's resolution (a label, a
+// sticker, a symbol's square cut out) is rendered at once: the coarse look
+// at it would cost a good part of its rendering.
+constexpr double kSmallPagePixels = 1'000'000;
 
 void fail(ScanResult& result, const std::string& sentence) {
   result.status = kScan;
@@ -196,7 +200,8 @@ std::vector<ScannedSymbol> scan_page(const scanning::PdfFile& pdf,
   ScanResult page;
   std::vector<scanning::FoundSymbol> symbols;
   if (images && !placed.empty()) symbols = image_symbols(*images, placed, dpi, options);
-  if (symbol_on_page(pdf, index, kLookDpi, dpi, symbols, options)) {
+  const bool small = pdf.square_inches(index) * dpi * dpi <= kSmallPagePixels;
+  if (small || symbol_on_page(pdf, index, kLookDpi, dpi, symbols, options)) {
     double used = dpi;
     const scanning::GrayImage image = pdf.render(index, dpi, options.max_pixels, used);
     std::vector<scanning::FoundSymbol> found =
