@@ -48,11 +48,13 @@ constexpr double kDefaultSideMm = 30;
 constexpr int kSightDpi = 50;
 constexpr std::uint64_t kSightPixels = 4'000'000;
 constexpr int kSightLeastDpi = 10;
-// The read-back renders the symbol alone (its square with the quiet zone)
-// at the resolution that makes a module this many pixels wide: enough for
-// the reader with room to spare, and a quarter of the pixels of 300 dpi
-// for the smallest modules.
-constexpr double kReadBackPixelsPerModule = 4;
+// The read-back renders the symbol alone (its square with the quiet zone,
+// from its corner) at the resolution that makes a module this many pixels
+// wide, or as near as a whole number of dots per inch comes: the modules'
+// edges then fall on the pixels' edges, each module a sharp square of
+// pixels, which the reader reads with room to spare; a ninth of the pixels
+// of 300 dpi for the smallest modules.
+constexpr double kReadBackPixelsPerModule = 3;
 constexpr int kReadBackMinDpi = 72;
 constexpr int kReadBackMaxDpi = 300;
 // The least distance of a box placed on its own from the page's edge.
@@ -400,7 +402,7 @@ Result read_back(std::string_view pdf, int index, const QPDFObjectHandle::Rectan
 // The resolution the read-back renders a symbol of modules of @a module
 // points at.
 int read_back_dpi(double module) {
-  const double dpi = std::ceil(kReadBackPixelsPerModule * 72 / module);
+  const double dpi = std::round(kReadBackPixelsPerModule * 72 / module);
   return static_cast<int>(std::clamp(dpi, double{kReadBackMinDpi}, double{kReadBackMaxDpi}));
 }
 
