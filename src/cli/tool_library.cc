@@ -34,7 +34,10 @@ void* open_tool_library(const char* soname, std::string& why) {
     // A path with a slash is opened as it is; only the bare name is
     // searched for. The first error is the most telling one for a tool
     // run from its build tree, the last for an installed one.
-    void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Functions are bound when first called: binding the thousands a
+    // library and those it brings hold but a run never calls was a tenth of
+    // a stamp.
+    void* handle = ::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (handle != nullptr) return handle;
     const char* error = ::dlerror();
     why = error != nullptr ? error : candidate;

@@ -46,7 +46,10 @@ Scanning load() {
   candidates.emplace_back(ZARNEX_SCAN_SONAME);
   for (const std::string& candidate : candidates) {
     // Kept loaded for the process's life, as the calls are handed out.
-    void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Functions are bound when first called: binding the thousands a
+    // library and those it brings hold but a run never calls was a tenth of
+    // a stamp.
+    void* handle = ::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) {
       const char* error = ::dlerror();
       calls.error = error != nullptr ? error : candidate;
