@@ -5,8 +5,6 @@
 // Complete before QPDF.hh, whose members hold it: clang needs it so.
 #include <qpdf/JSON.hh>
 #include <qpdf/Pipeline.hh>
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -24,6 +22,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 #include "pdf/box.h"
 #include "pdf/free_space.h"
@@ -335,13 +335,19 @@ std::string as_text(const Buffer& data) {
   return std::string(reinterpret_cast<const char*>(data.getBuffer()), data.getSize());
 }
 
+// @a data compressed for a /FlateDecode stream, quickly: the symbol's
+// runs compress well at the lowest level, and the default level took
+// twice the time of the rest of writing the file.
 std::string deflated(const std::string& data) {
-  Pl_Buffer out("deflated");
-  Pl_Flate flate("deflate", &out, Pl_Flate::a_deflate);
-  flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  flate.finish();
-  std::unique_ptr<Buffer> buffer(out.getBuffer());
-  return as_text(*buffer);
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                Z_BEST_SPEED) != Z_OK) {
+    throw std::runtime_error("the box's content cannot be compressed");
+  }
+  out.resize(size);
+  return out;
 }
 
 std::string written(QPDF& doc) {
