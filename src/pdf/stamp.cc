@@ -388,10 +388,17 @@ Result read_back(std::string_view pdf, int index, const QPDFObjectHandle::Rectan
   open(stamped, "stamped", pdf);
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(stamped).getAllPages();
   if (index >= static_cast<int>(pages.size())) return pdf_failure(kNotReadBack);
+  // A file of one page is cut down as it is; of more, the page is copied
+  // to a file of its own.
   QPDF one;
-  one.emptyPDF();
-  QPDFPageDocumentHelper(one).addPage(pages[static_cast<std::size_t>(index)], false);
-  QPDFPageObjectHelper page = QPDFPageDocumentHelper(one).getAllPages().front();
+  QPDF* cut = &stamped;
+  QPDFPageObjectHelper page = pages[static_cast<std::size_t>(index)];
+  if (pages.size() > 1) {
+    one.emptyPDF();
+    QPDFPageDocumentHelper(one).addPage(page, false);
+    page = QPDFPageDocumentHelper(one).getAllPages().front();
+    cut = &one;
+  }
   // Its annotations stay: one drawn over the box would hide it from a
   // reader too.
   page.getObjectHandle().replaceKey("/CropBox", QPDFObjectHandle::newFromRectangle(where));
@@ -399,7 +406,7 @@ Result read_back(std::string_view pdf, int index, const QPDFObjectHandle::Rectan
   options.dpi = dpi;
   options.max_pages = 1;
   options.max_pixels = max_pixels;
-  const ScanResult result = calls.scan(written(one), options);
+  const ScanResult result = calls.scan(written(*cut), options);
   const bool read = std::any_of(result.symbols.begin(), result.symbols.end(),
                                 [&](const ScannedSymbol& symbol) { return symbol.text == code; });
   return read ? Result() : pdf_failure(kNotReadBack);
