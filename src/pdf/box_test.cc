@@ -154,6 +154,7 @@ TEST(FreeSpace, LowestThenLeftmostFreePlace) {
     int width, height;
     bool found;
     int x, y;
+    int border = 0;
   } cases[] = {
       {3, 2, true, 0, 6},    // the bottom rows, left of the mark
       {6, 2, true, 1, 4},    // too wide beside the mark: two rows up, past the left mark
@@ -161,13 +162,20 @@ TEST(FreeSpace, LowestThenLeftmostFreePlace) {
       {10, 3, false, 0, 0},  // no three free rows across
       {11, 1, false, 0, 0},  // wider than the page
       {1, 1, true, 0, 7},
+      // Within a border of one pixel: rows 1 to 6, columns 1 to 8.
+      {3, 2, true, 1, 5, 1},   // in from the left edge, left of the marks
+      {8, 1, true, 1, 5, 1},   // the border's whole width: above the marks
+      {8, 2, true, 1, 4, 1},   // the mark at the left edge is within the border
+      {8, 4, false, 0, 0, 1},  // four such rows are nowhere free
+      {1, 1, true, 1, 6, 1},
+      {1, 1, false, 0, 0, 4},  // a border of half the page leaves nothing
   };
   for (const auto& c : cases) {
-    const Place place = lowest_free_place(page, c.width, c.height);
-    EXPECT_EQ(place.found, c.found) << c.width << "x" << c.height;
+    const Place place = lowest_free_place(page, c.width, c.height, 240, c.border);
+    EXPECT_EQ(place.found, c.found) << c.width << "x" << c.height << " within " << c.border;
     if (c.found) {
-      EXPECT_EQ(place.x, c.x) << c.width << "x" << c.height;
-      EXPECT_EQ(place.y, c.y) << c.width << "x" << c.height;
+      EXPECT_EQ(place.x, c.x) << c.width << "x" << c.height << " within " << c.border;
+      EXPECT_EQ(place.y, c.y) << c.width << "x" << c.height << " within " << c.border;
     }
   }
   // A light gray is no mark; a darker one is.

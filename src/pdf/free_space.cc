@@ -1,5 +1,7 @@
-// Free space on a page: a table of marks summed over every rectangle from
-// the top-left corner answers "is this rectangle empty" in four look-ups.
+// Free space on a page, looked for from the bottom row up: each column's
+// count of free pixels from the current row down tells at once whether a
+// rectangle whose top edge is that row fits there, so the look ends at the
+// lowest row that has room, having read only the rows below it.
 #include "pdf/free_space.h"
 
 #include <cstddef>
@@ -7,30 +9,32 @@
 
 namespace zarnex::pdf {
 
-Place lowest_free_place(const PageImage& page, int width, int height, std::uint8_t white) {
+Place lowest_free_place(const PageImage& page, int width, int height, std::uint8_t white,
+                        int border) {
   Place place;
-  if (width <= 0 || height <= 0 || width > page.width || height > page.height) return place;
-  const auto columns = static_cast<std::size_t>(page.width) + 1;
-  // sums[(y) * columns + x]: the marks above row y and left of column x.
-  std::vector<std::uint32_t> sums(columns * (static_cast<std::size_t>(page.height) + 1), 0);
-  for (int y = 0; y < page.height; ++y) {
-    std::uint32_t row = 0;
-    for (int x = 0; x < page.width; ++x) {
-      const std::size_t pixel = static_cast<std::size_t>(y) * static_cast<std::size_t>(page.width) +
-                                static_cast<std::size_t>(x);
-      row += page.pixels[pixel] < white ? 1 : 0;
-      sums[(static_cast<std::size_t>(y) + 1) * columns + static_cast<std::size_t>(x) + 1] =
-          sums[static_cast<std::size_t>(y) * columns + static_cast<std::size_t>(x) + 1] + row;
+  if (border < 0) border = 0;
+  const int left = border;
+  const int right = page.width - border;    // columns [left, right)
+  const int bottom = page.height - border;  // rows [border, bottom)
+  if (width <= 0 || height <= 0 || width > right - left || height > bottom - border) return place;
+  // free_below[x]: the free pixels of column x from row y down (to the
+  // border).
+  std::vector<int> free_below(static_cast<std::size_t>(page.width), 0);
+  for (int y = bottom - 1; y >= border; --y) {
+    const std::uint8_t* row =
+        page.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(page.width);
+    for (int x = left; x < right; ++x) {
+      int& run = free_below[static_cast<std::size_t>(x)];
+      run = row[x] < white ? 0 : run + 1;
     }
-  }
-  auto at = [&](int x, int y) {
-    return sums[static_cast<std::size_t>(y) * columns + static_cast<std::size_t>(x)];
-  };
-  for (int y = page.height - height; y >= 0; --y) {
-    for (int x = 0; x + width <= page.width; ++x) {
-      if (at(x + width, y + height) + at(x, y) == at(x, y + height) + at(x + width, y)) {
+    if (y > bottom - height) continue;
+    // The leftmost run of width columns each free for height rows down.
+    int columns = 0;
+    for (int x = left; x < right; ++x) {
+      columns = free_below[static_cast<std::size_t>(x)] >= height ? columns + 1 : 0;
+      if (columns == width) {
         place.found = true;
-        place.x = x;
+        place.x = x - width + 1;
         place.y = y;
         return place;
       }

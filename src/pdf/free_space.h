@@ -17,9 +17,10 @@ struct Place {
 
 /// The lowest place (then the leftmost) on the rendered @a page where a
 /// rectangle of @a width x @a height pixels holds no mark: no pixel darker
-/// than @a white. Whole rows and columns of the page only; not found when
-/// there is none.
-Place lowest_free_place(const PageImage& page, int width, int height, std::uint8_t white = 240);
+/// than @a white, and none within @a border pixels of the page's edge.
+/// Whole rows and columns of the page only; not found when there is none.
+Place lowest_free_place(const PageImage& page, int width, int height, std::uint8_t white = 240,
+                        int border = 0);
 
 }  // namespace zarnex::pdf
 

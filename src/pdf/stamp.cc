@@ -525,19 +525,9 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
     const int across = static_cast<int>(std::ceil((w + 2 * margin) / per_pixel));
     const int down = static_cast<int>(std::ceil((h + 2 * margin) / per_pixel));
     // The page's edge counts as a mark: a printer leaves a border blank.
-    PageImage marks = image;
-    std::vector<std::uint8_t>& pixels = marks.pixels;
     const int border = static_cast<int>(std::ceil(
         std::max(0.0, kEdgeMm * kPointsPerMm - margin) / per_pixel));
-    for (int y = 0; y < image.height; ++y) {
-      for (int x = 0; x < image.width; ++x) {
-        if (x < border || y < border || x >= image.width - border || y >= image.height - border)
-          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                 static_cast<std::size_t>(x)] = 0;
-      }
-    }
-    const pdf::Place place =
-        pdf::lowest_free_place(marks, across, down);
+    const pdf::Place place = pdf::lowest_free_place(image, across, down, 240, border);
     if (!place.found) {
       return pdf_failure("Page " + std::to_string(number_of_page) + " has no free room for a box of " +
                          mm(w) + " x " + mm(h) + " mm; stamp it on a page of its own with "
