@@ -1,5 +1,17 @@
 #include "content/tokens.h"
 
+// qpdf's headers ask which of its smart pointers a program uses: none.
+#define POINTERHOLDER_TRANSITION 4
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,9 +19,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <set>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "tests/scan_pictures.h"
+#include "zarnex/pdf.hpp"
 
 namespace zarnex::content {
 namespace {
@@ -236,6 +250,191 @@ TEST(ContentReader, ReadsNumbersExactly) {
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(operation.operands[i].kind, Operand::Kind::kNumber) << i;
     EXPECT_EQ(operation.operands[i].number, expected[i]) << i;
+  }
+}
+
+// The operators of a content stream with the kinds of the operands before
+// each ("n" a number, "/" a name, "s" a string, "a" an array, "d" a
+// dictionary, "o" another), "op/kinds" joined by spaces, as qpdf reads them:
+// an inline image is its BI, its ID after the dictionary's keys and values,
+// and its EI after the image's data (an operand of another kind).
+class QpdfOperators : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  static std::string of(QPDF& pdf, const std::string& data) {
+    QpdfOperators operators;
+    QPDFObjectHandle::newStream(&pdf, data).parseAsContents(&operators);
+    return operators.text_;
+  }
+  void handleObject(QPDFObjectHandle object) override {
+    if (!object.isOperator()) {
+      operands_ += object.isNumber()       ? 'n'
+                   : object.isName()       ? '/'
+                   : object.isString()     ? 's'
+                   : object.isArray()      ? 'a'
+                   : object.isDictionary() ? 'd'
+                                           : 'o';
+      return;
+    }
+    if (!text_.empty()) text_ += ' ';
+    text_ += object.getOperatorValue() + "/" + operands_;
+    operands_.clear();
+  }
+  void handleEOF() override {}
+
+ private:
+  std::string text_;
+  std::string operands_;
+};
+
+std::string kinds(const std::vector<Operand>& operands) {
+  std::string text;
+  for (const Operand& operand : operands) text += "n/sado"[static_cast<int>(operand.kind)];
+  return text;
+}
+
+// The same as this reader reads them, with the operators seen added to
+// @a seen.
+std::string reader_operators(const std::string& data, std::set<std::string>& seen) {
+  Reader reader(data);
+  Operation operation;
+  std::string text;
+  while (reader.next(operation)) {
+    if (!text.empty()) text += ' ';
+    const std::string op(operation.op);
+    seen.insert(op);
+    if (op == "BI") {
+      text += "BI/ ID/" + kinds(operation.operands) + " EI/o";
+    } else {
+      text += op + "/" + kinds(operation.operands);
+    }
+  }
+  return text;
+}
+
+// The decoded content streams of a PDF file: each page's and each form
+// XObject's.
+std::vector<std::string> content_streams(QPDF& pdf) {
+  std::vector<std::string> streams;
+  for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+    Pl_Buffer buffer("page");
+    page.pipeContents(&buffer);
+    std::unique_ptr<Buffer> bytes(buffer.getBuffer());
+    streams.emplace_back(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+  }
+  for (QPDFObjectHandle& object : pdf.getAllObjects()) {
+    if (object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Form")) {
+      std::shared_ptr<Buffer> bytes = object.getStreamData(qpdf_dl_generalized);
+      streams.emplace_back(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+    }
+  }
+  return streams;
+}
+
+cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// A page drawn with cairo: text, curves, dashes, a clip, a gradient and a
+// small image.
+std::string cairo_pdf() {
+  std::string file;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &file, 595, 842);
+  cairo_t* cr = cairo_create(surface);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 12);
+  for (int line = 0; line < 5; ++line) {
+    cairo_move_to(cr, 50, 60 + 14 * line);
+    cairo_show_text(cr, "Invoice 2026-0042 (paid \\ due) 1 234,50 EUR");
+  }
+  const double dashes[] = {4, 2};
+  cairo_set_dash(cr, dashes, 2, 1);
+  cairo_set_line_width(cr, 0.7);
+  cairo_move_to(cr, 50, 200);
+  cairo_curve_to(cr, 100, 150, 200, 250, 300, 200);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, 50, 300, 200, 100);
+  cairo_clip(cr);
+  cairo_pattern_t* gradient = cairo_pattern_create_linear(50, 300, 250, 400);
+  cairo_pattern_add_color_stop_rgb(gradient, 0, 1, 0, 0);
+  cairo_pattern_add_color_stop_rgb(gradient, 1, 0, 0, 1);
+  cairo_set_source(cr, gradient);
+  cairo_paint(cr);
+  cairo_pattern_destroy(gradient);
+  cairo_reset_clip(cr);
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+  cairo_set_source_surface(cr, image, 400, 400);
+  cairo_paint(cr);
+  cairo_surface_destroy(image);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return file;
+}
+
+// Every operator of the syntax, each class in turn.
+constexpr char kEveryOperator[] =
+    "0.5 w 1 J 0 j 4 M [3 1] 0 d /Perceptual ri 1 i /GS1 gs\n"
+    "q 1 0 0 1 10 20 cm Q\n"
+    "0 0 m 10 10 l 1 2 3 4 5 6 c 1 2 3 4 v 1 2 3 4 y h 0 0 5 5 re\n"
+    "S s f F f* B B* b b* n W n W* n\n"
+    "BT 1 Tc 2 Tw 100 Tz 12 TL /F1 9 Tf 0 Tr 0 Ts 1 2 Td 1 2 TD 1 0 0 1 5 5 Tm T*\n"
+    "(a) Tj [(a) -20 <62> 3.5 (c)] TJ (b) ' 1 2 (c) \" ET\n"
+    "500 0 d0 500 0 0 0 100 100 d1\n"
+    "/DeviceRGB CS /DeviceGray cs 1 0 0 SC 0.5 0.5 0.5 /P SCN 0.2 sc /P scn 0.1 G 0.9 g "
+    "1 0 0 RG 0 1 0 rg 0 0 0 1 K 0 0 1 0 k\n"
+    "/Sh1 sh\n"
+    "BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 00ff00ff>\nEI\n"
+    "BI /W 1 /H 1 /BPC 8 /CS /G /L 4 ID EI\x01\x02\nEI\n"
+    "/Im1 Do\n"
+    "/Tag MP /Tag /P1 DP /Tag BMC /Span <</ActualText (x>>) /MCID 3>> BDC EMC EMC\n"
+    "BX /Unknown 1 2 3 true null zz EX\n";
+
+TEST(ContentReader, ReadsRealStreamsAsQpdfDoes) {
+  std::vector<std::string> files;
+  StampOptions options;
+  options.input_is_code = true;
+  options.read_back = false;
+  // The payment box of a small payment order, on a slip of its own and
+  // stamped onto a page of print.
+  const char* code =
+      "00092000AGERVBD2R9E52CQLO5HSUF37AP14RJUH3M9OG92OL51LP2HPJ1IM04D761C4PFMFGBV3AT41EN5J61F5"
+      "LMCMO6R1QM8P9VFUR6PLCQAFQ4N4MI5DFMABG8FQ67IOT4VJQP2OMTGKRJIVP9UMFA1717N4E489TQQK38J732"
+      "H4O385824BQ3CT3670VVCJHM00";
+  const Result slip = zarnex::slip(code, options);
+  ASSERT_TRUE(slip.ok()) << slip.error;
+  files.push_back(slip.output);
+  options.auto_place = false;
+  options.x_mm = options.y_mm = 10;
+  const Result stamped = zarnex::stamp(testing::pdf_file({testing::pdf_text(20)}), code, options);
+  ASSERT_TRUE(stamped.ok()) << stamped.error;
+  files.push_back(stamped.output);
+  files.push_back(cairo_pdf());
+  files.push_back(testing::pdf_file({kEveryOperator}));
+  std::set<std::string> seen;
+  std::size_t streams = 0, operators = 0;
+  for (const std::string& file : files) {
+    QPDF pdf;
+    pdf.processMemoryFile("test", file.data(), file.size());
+    for (const std::string& data : content_streams(pdf)) {
+      const std::string expected = QpdfOperators::of(pdf, data);
+      EXPECT_EQ(reader_operators(data, seen), expected);
+      ++streams;
+      operators += static_cast<std::size_t>(std::count(expected.begin(), expected.end(), ' '));
+    }
+  }
+  // The files hold the box's form and its hundreds of rectangles, and every
+  // operator.
+  EXPECT_GE(streams, 4u);
+  EXPECT_GT(operators, 1000u);
+  for (const char* op : {"w",  "J",  "j",  "M",  "d",  "ri", "i",   "gs", "q",  "Q",  "cm",
+                         "m",  "l",  "c",  "v",  "y",  "h",  "re",  "S",  "s",  "f",  "F",
+                         "f*", "B",  "B*", "b",  "b*", "n",  "W",   "W*", "BT", "ET", "Tc",
+                         "Tw", "Tz", "TL", "Tf", "Tr", "Ts", "Td",  "TD", "Tm", "T*", "Tj",
+                         "TJ", "'",  "\"", "d0", "d1", "CS", "cs",  "SC", "SCN", "sc", "scn",
+                         "G",  "g",  "RG", "rg", "K",  "k",  "sh",  "BI", "Do", "MP", "DP",
+                         "BMC", "BDC", "EMC", "BX", "EX"}) {
+    EXPECT_TRUE(seen.count(op)) << op;
   }
 }
 
