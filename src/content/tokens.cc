@@ -48,6 +48,8 @@ struct Cursor {
   std::string_view data;
   std::size_t at;
   std::size_t items = 0;
+  // Malformed numbers read outside arrays.
+  std::size_t malformed = 0;
 
   bool end() const { return at >= data.size(); }
   char peek(std::size_t ahead = 0) const {
@@ -306,6 +308,7 @@ Got token(Cursor& c, Operand& out, int depth, std::string_view& word) {
     } else {
       out.kind = Operand::Kind::kOther;
       out.text.assign(t);
+      if (depth == 0) ++c.malformed;
     }
     return Got::kOperand;
   }
@@ -446,6 +449,10 @@ bool Reader::next(Operation& out) {
   out.operands.clear();
   out.data = {};
   Cursor c{data_, at_};
+  const auto done = [&](std::size_t at) {
+    at_ = at;
+    malformed_ += c.malformed;
+  };
   for (;;) {
     skip_space(c);
     if (c.end()) break;
@@ -462,7 +469,7 @@ bool Reader::next(Operation& out) {
     keep_last(out.operands);
     out.op = word;
     if (word == "BI" && !inline_image(c, out)) break;
-    at_ = c.at;
+    done(c.at);
     return true;
   }
   // The end, or a part left open that runs to it: operands without their
@@ -470,7 +477,7 @@ bool Reader::next(Operation& out) {
   out.op = {};
   out.operands.clear();
   out.data = {};
-  at_ = data_.size();
+  done(data_.size());
   return false;
 }
 

@@ -236,6 +236,24 @@ TEST(ContentReader, KeepsItsBounds) {
   }
 }
 
+TEST(ContentReader, CountsMalformedNumbers) {
+  // Those where an operator may stand, in an inline image's dictionary too
+  // and at the end, not those within arrays.
+  const std::string data = "1e5 q 1.2.3 [1x 2.3.4] TJ BI /W -- ID x\nEI 4-";
+  Reader reader(data);
+  Operation operation;
+  std::size_t counts[3] = {};
+  for (std::size_t& count : counts) {
+    ASSERT_TRUE(reader.next(operation));
+    count = reader.malformed();
+  }
+  EXPECT_FALSE(reader.next(operation));
+  EXPECT_EQ(counts[0], 1u);
+  EXPECT_EQ(counts[1], 2u);
+  EXPECT_EQ(counts[2], 3u);
+  EXPECT_EQ(reader.malformed(), 4u);
+}
+
 TEST(ContentReader, ReadsNumbersExactly) {
   const std::string zeros(400, '0');
   const std::string data = "0.1 -3. .5 +1 -.25 123456789012 1" + zeros + " -1" + zeros +
