@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -208,23 +209,42 @@ bool skim_array(Cursor& c) {
   return false;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // @a t as a number: an optional sign, digits with at most one decimal point
 // among or around them, at least one digit.
 bool number(std::string_view t, double& value) {
-  std::size_t i = 0;
-  if (t[0] == '+' || t[0] == '-') ++i;
+  const bool negative = t[0] == '-';
+  std::size_t i = t[0] == '+' || negative ? 1 : 0;
   bool digits = false, point = false, whole = false;
-  for (std::size_t j = i; j < t.size(); ++j) {
-    if (t[j] >= '0' && t[j] <= '9') {
+  // The digits from the first that is not 0, and those after the point.
+  std::uint64_t mantissa = 0;
+  int significant = 0, fraction = 0;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
       digits = true;
-      if (!point && t[j] != '0') whole = true;
-    } else if (t[j] == '.' && !point) {
+      if (!point && c != '0') whole = true;
+      if (mantissa != 0 || c != '0') {
+        if (++significant <= 15) mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+      }
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
       point = true;
     } else {
       return false;
     }
   }
   if (!digits) return false;
+  if (significant <= 15 && fraction < static_cast<int>(std::size(kExactTens))) {
+    // Both exact, so their quotient is rounded once: as from_chars rounds.
+    value = static_cast<double>(mantissa) / kExactTens[fraction];
+    if (negative) value = -value;
+    return true;
+  }
   // from_chars takes a minus sign but not a plus.
   const char* first = t.data() + (t[0] == '+' ? 1 : 0);
   const auto [end, error] = std::from_chars(first, t.data() + t.size(), value,
@@ -232,7 +252,7 @@ bool number(std::string_view t, double& value) {
   if (error == std::errc::result_out_of_range) {
     // Beyond a double: too large when it has a whole part, else nearly 0.
     value = whole ? std::numeric_limits<double>::infinity() : 0.0;
-    if (t[0] == '-') value = -value;
+    if (negative) value = -value;
   } else if (error != std::errc() || end != t.data() + t.size()) {
     return false;
   }

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -268,6 +270,30 @@ TEST(ContentReader, ReadsNumbersExactly) {
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(operation.operands[i].kind, Operand::Kind::kNumber) << i;
     EXPECT_EQ(operation.operands[i].number, expected[i]) << i;
+  }
+  // Numbers of up to 24 digits with the point anywhere, on both sides of
+  // the short cut for 15 significant digits: each the double that strtod
+  // rounds it to.
+  std::uint64_t state = 42;
+  const auto random = [&state](int below) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(below));
+  };
+  std::string text;
+  for (int n = 0; n < 20000; ++n) {
+    const int length = 1 + random(24), point = random(length + 1);
+    text.clear();
+    if (random(4) == 0) text += random(2) ? '-' : '+';
+    for (int i = 0; i < length; ++i) {
+      if (i == point) text += '.';
+      text += static_cast<char>('0' + (random(3) ? random(10) : 0));
+    }
+    const std::string line = text + " x";
+    Reader line_reader(line);
+    ASSERT_TRUE(line_reader.next(operation)) << text;
+    ASSERT_EQ(operation.operands.size(), 1u) << text;
+    ASSERT_EQ(operation.operands[0].kind, Operand::Kind::kNumber) << text;
+    EXPECT_EQ(operation.operands[0].number, std::strtod(text.c_str(), nullptr)) << text;
   }
 }
 
