@@ -58,6 +58,12 @@ struct Cursor {
   }
 };
 
+// To the end of the line of a comment.
+void skip_comment(Cursor& c) {
+  const std::size_t eol = c.data.find_first_of("\r\n", c.at);
+  c.at = eol == std::string_view::npos ? c.data.size() : eol;
+}
+
 // Past white space and comments.
 void skip_space(Cursor& c) {
   while (!c.end()) {
@@ -65,8 +71,7 @@ void skip_space(Cursor& c) {
     if (is_space(ch)) {
       ++c.at;
     } else if (ch == '%') {
-      const std::size_t eol = c.data.find_first_of("\r\n", c.at);
-      c.at = eol == std::string_view::npos ? c.data.size() : eol;
+      skip_comment(c);
     } else {
       return;
     }
@@ -155,55 +160,33 @@ bool hex(Cursor& c, std::string* out) {
   return false;
 }
 
-// A dictionary from after its "<<" to past its matching ">>".
-bool dictionary(Cursor& c) {
+// A dictionary from after its "<<" or an array from after its "[" (@a
+// dictionary false) read over to past its matching close, the strings and
+// comments within it whole.
+bool skim(Cursor& c, bool dictionary) {
   std::size_t open = 1;
   while (!c.end()) {
-    const char ch = c.data[c.at];
+    const char ch = c.data[c.at++];
     if (ch == '(') {
-      ++c.at;
       if (!literal(c, nullptr)) return false;
     } else if (ch == '%') {
-      skip_space(c);
-    } else if (ch == '<') {
-      if (c.peek(1) == '<') {
-        c.at += 2;
-        ++open;
-      } else {
-        ++c.at;
-        if (!hex(c, nullptr)) return false;
-      }
-    } else if (ch == '>') {
-      if (c.peek(1) == '>') {
-        c.at += 2;
-        if (--open == 0) return true;
-      } else {
-        ++c.at;
-      }
-    } else {
-      ++c.at;
-    }
-  }
-  return false;
-}
-
-// An array from after its "[" to past its matching "]", read over.
-bool skim_array(Cursor& c) {
-  std::size_t open = 1;
-  while (!c.end()) {
-    const char ch = c.data[c.at];
-    if (ch == '(') {
-      ++c.at;
-      if (!literal(c, nullptr)) return false;
-    } else if (ch == '%') {
-      skip_space(c);
-    } else {
-      ++c.at;
+      skip_comment(c);
+    } else if (!dictionary) {
       if (ch == '[') {
         ++open;
       } else if (ch == ']' && --open == 0) {
         return true;
       }
+    } else if (ch == '<') {
+      if (c.peek() != '<') {
+        if (!hex(c, nullptr)) return false;
+      } else {
+        ++c.at;
+        ++open;
+      }
+    } else if (ch == '>' && c.peek() == '>') {
+      ++c.at;
+      if (--open == 0) return true;
     }
   }
   return false;
@@ -295,7 +278,7 @@ Got token(Cursor& c, Operand& out, int depth, std::string_view& word) {
       if (c.peek(1) == '<') {
         const std::size_t start = c.at;
         c.at += 2;
-        if (!dictionary(c)) return Got::kEnd;
+        if (!skim(c, true)) return Got::kEnd;
         out.kind = Operand::Kind::kDictionary;
         out.text.assign(d.substr(start, c.at - start));
         return Got::kOperand;
@@ -345,7 +328,7 @@ Got token(Cursor& c, Operand& out, int depth, std::string_view& word) {
 bool array(Cursor& c, Operand& out, int depth) {
   if (depth > kMaxDepth) {
     const std::size_t start = c.at - 1;
-    if (!skim_array(c)) return false;
+    if (!skim(c, false)) return false;
     out.kind = Operand::Kind::kOther;
     out.text.assign(c.data.substr(start, c.at - start));
     return true;
@@ -417,25 +400,35 @@ double given_length(const std::vector<Operand>& operands) {
   return -1;
 }
 
-// The rest of an inline image after its BI: the keys and values of its
-// dictionary into @a out's operands up to ID, then its data up to EI.
-bool inline_image(Cursor& c, Operation& out) {
+// Operands into @a operands (the last kMaxOperands of them kept) up to a
+// word, into @a word; false at the end of the data or at a part that the
+// end leaves open.
+bool operands_to_word(Cursor& c, std::vector<Operand>& operands, std::string_view& word) {
   for (;;) {
     skip_space(c);
     if (c.end()) return false;
-    if (out.operands.size() == 2 * kMaxOperands) {
-      out.operands.erase(out.operands.begin(), out.operands.begin() + kMaxOperands);
+    if (operands.size() == 2 * kMaxOperands) {
+      operands.erase(operands.begin(), operands.begin() + kMaxOperands);
     }
-    Operand& operand = out.operands.emplace_back();
-    std::string_view word;
-    const Got got = token(c, operand, 0, word);
+    const Got got = token(c, operands.emplace_back(), 0, word);
     if (got == Got::kOperand) continue;
-    out.operands.pop_back();
+    operands.pop_back();
     if (got == Got::kEnd) return false;
-    // Any other word within the dictionary is passed over, as renderers do.
-    if (got == Got::kWord && word == "ID") break;
+    if (got == Got::kWord) {
+      keep_last(operands);
+      return true;
+    }
   }
-  keep_last(out.operands);
+}
+
+// The rest of an inline image after its BI: the keys and values of its
+// dictionary into @a out's operands up to ID, then its data up to EI.
+bool inline_image(Cursor& c, Operation& out) {
+  std::string_view word;
+  // Any other word within the dictionary is passed over, as renderers do.
+  do {
+    if (!operands_to_word(c, out.operands, word)) return false;
+  } while (word != "ID");
   const std::string_view d = c.data;
   // One white-space byte ends ID; the data begins after it.
   if (!c.end() && is_space(d[c.at])) ++c.at;
@@ -473,24 +466,13 @@ bool Reader::next(Operation& out) {
     at_ = at;
     malformed_ += c.malformed;
   };
-  for (;;) {
-    skip_space(c);
-    if (c.end()) break;
-    if (out.operands.size() == 2 * kMaxOperands) {
-      out.operands.erase(out.operands.begin(), out.operands.begin() + kMaxOperands);
-    }
-    Operand& operand = out.operands.emplace_back();
-    std::string_view word;
-    const Got got = token(c, operand, 0, word);
-    if (got == Got::kOperand) continue;
-    out.operands.pop_back();
-    if (got == Got::kStray) continue;
-    if (got == Got::kEnd) break;
-    keep_last(out.operands);
+  std::string_view word;
+  if (operands_to_word(c, out.operands, word)) {
     out.op = word;
-    if (word == "BI" && !inline_image(c, out)) break;
-    done(c.at);
-    return true;
+    if (word != "BI" || inline_image(c, out)) {
+      done(c.at);
+      return true;
+    }
   }
   // The end, or a part left open that runs to it: operands without their
   // operator are not an operation.
