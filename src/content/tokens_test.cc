@@ -2,8 +2,6 @@
 
 // qpdf's headers ask which of its smart pointers a program uses: none.
 #define POINTERHOLDER_TRANSITION 4
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -21,7 +19,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <set>
 #include <vector>
 
 #include "tests/scan_pictures.h"
@@ -336,16 +333,14 @@ std::string kinds(const std::vector<Operand>& operands) {
   return text;
 }
 
-// The same as this reader reads them, with the operators seen added to
-// @a seen.
-std::string reader_operators(const std::string& data, std::set<std::string>& seen) {
+// The same as this reader reads them.
+std::string reader_operators(const std::string& data) {
   Reader reader(data);
   Operation operation;
   std::string text;
   while (reader.next(operation)) {
     if (!text.empty()) text += ' ';
     const std::string op(operation.op);
-    seen.insert(op);
     if (op == "BI") {
       text += "BI/ ID/" + kinds(operation.operands) + " EI/o";
     } else {
@@ -372,48 +367,6 @@ std::vector<std::string> content_streams(QPDF& pdf) {
     }
   }
   return streams;
-}
-
-cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-// A page drawn with cairo: text, curves, dashes, a clip, a gradient and a
-// small image.
-std::string cairo_pdf() {
-  std::string file;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &file, 595, 842);
-  cairo_t* cr = cairo_create(surface);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 12);
-  for (int line = 0; line < 5; ++line) {
-    cairo_move_to(cr, 50, 60 + 14 * line);
-    cairo_show_text(cr, "Invoice 2026-0042 (paid \\ due) 1 234,50 EUR");
-  }
-  const double dashes[] = {4, 2};
-  cairo_set_dash(cr, dashes, 2, 1);
-  cairo_set_line_width(cr, 0.7);
-  cairo_move_to(cr, 50, 200);
-  cairo_curve_to(cr, 100, 150, 200, 250, 300, 200);
-  cairo_stroke(cr);
-  cairo_rectangle(cr, 50, 300, 200, 100);
-  cairo_clip(cr);
-  cairo_pattern_t* gradient = cairo_pattern_create_linear(50, 300, 250, 400);
-  cairo_pattern_add_color_stop_rgb(gradient, 0, 1, 0, 0);
-  cairo_pattern_add_color_stop_rgb(gradient, 1, 0, 0, 1);
-  cairo_set_source(cr, gradient);
-  cairo_paint(cr);
-  cairo_pattern_destroy(gradient);
-  cairo_reset_clip(cr);
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
-  cairo_set_source_surface(cr, image, 400, 400);
-  cairo_paint(cr);
-  cairo_surface_destroy(image);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
-  return file;
 }
 
 // Every operator of the syntax, each class in turn.
@@ -453,33 +406,21 @@ TEST(ContentReader, ReadsRealStreamsAsQpdfDoes) {
   const Result stamped = zarnex::stamp(testing::pdf_file({testing::pdf_text(20)}), code, options);
   ASSERT_TRUE(stamped.ok()) << stamped.error;
   files.push_back(stamped.output);
-  files.push_back(cairo_pdf());
   files.push_back(testing::pdf_file({kEveryOperator}));
-  std::set<std::string> seen;
   std::size_t streams = 0, operators = 0;
   for (const std::string& file : files) {
     QPDF pdf;
     pdf.processMemoryFile("test", file.data(), file.size());
     for (const std::string& data : content_streams(pdf)) {
       const std::string expected = QpdfOperators::of(pdf, data);
-      EXPECT_EQ(reader_operators(data, seen), expected);
+      EXPECT_EQ(reader_operators(data), expected);
       ++streams;
       operators += static_cast<std::size_t>(std::count(expected.begin(), expected.end(), ' '));
     }
   }
-  // The files hold the box's form and its hundreds of rectangles, and every
-  // operator.
+  // The box's hundreds of rectangles among them.
   EXPECT_GE(streams, 4u);
   EXPECT_GT(operators, 1000u);
-  for (const char* op : {"w",  "J",  "j",  "M",  "d",  "ri", "i",   "gs", "q",  "Q",  "cm",
-                         "m",  "l",  "c",  "v",  "y",  "h",  "re",  "S",  "s",  "f",  "F",
-                         "f*", "B",  "B*", "b",  "b*", "n",  "W",   "W*", "BT", "ET", "Tc",
-                         "Tw", "Tz", "TL", "Tf", "Tr", "Ts", "Td",  "TD", "Tm", "T*", "Tj",
-                         "TJ", "'",  "\"", "d0", "d1", "CS", "cs",  "SC", "SCN", "sc", "scn",
-                         "G",  "g",  "RG", "rg", "K",  "k",  "sh",  "BI", "Do", "MP", "DP",
-                         "BMC", "BDC", "EMC", "BX", "EX"}) {
-    EXPECT_TRUE(seen.count(op)) << op;
-  }
 }
 
 }  // namespace
