@@ -6,7 +6,7 @@
 #
 # BUILD_DIR is a clang build configured with -DZARNEX_BUILD_FUZZ=ON and with
 # the zarnex_fuzzers target built. TARGETs are decode, encode, sequence,
-# round_trip, strict, check and stamp (all of them by default). SECONDS is the time per target
+# round_trip, strict, check, stamp and content (all of them by default). SECONDS is the time per target
 # (default 60). Without -w the working corpora live in a temporary directory
 # that is removed at the end; with -w they stay in WORKDIR/<target>/, so a
 # later run goes on from what an earlier one found, and crash inputs stay in
@@ -28,7 +28,7 @@ shift $((OPTIND - 1))
 build=${1:?usage: fuzz/run.sh [-t SECONDS] [-w WORKDIR] BUILD_DIR [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decode encode sequence round_trip strict check stamp)
+[ ${#targets[@]} -gt 0 ] || targets=(decode encode sequence round_trip strict check stamp content)
 
 if [ -z "$workdir" ]; then
   workdir=$(mktemp -d)
@@ -47,6 +47,7 @@ for target in "${targets[@]}"; do
   case $target in
     encode | round_trip | strict | check) dict=fuzz/xml.dict ;;
     stamp) dict=fuzz/pdf.dict ;;
+    content) dict=fuzz/content.dict ;;
     *) dict=fuzz/sequence.dict ;;
   esac
   corpus=$workdir/$target

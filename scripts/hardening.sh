@@ -56,7 +56,7 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZARNEX_BUILD_FUZZ=ON -DZARNEX_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target zarnex_fuzzers
 fuzz/run.sh -t "$fuzz_seconds" build-fuzz decode encode sequence round_trip \
-  strict check stamp
+  strict check stamp content
 stage_done
 
 stage "Command line under valgrind"

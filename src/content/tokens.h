@@ -44,10 +44,15 @@ class Reader {
   bool next(Operation& out);
   /// The bytes read so far.
   std::size_t offset() const { return at_; }
+  /// The malformed numbers read so far where an operand or operator may
+  /// stand (not within arrays): kept as kOther operands, they are words
+  /// that other readers take for (unknown) operators.
+  std::size_t malformed() const { return malformed_; }
 
  private:
   std::string_view data_;
   std::size_t at_ = 0;
+  std::size_t malformed_ = 0;
 };
 
 }  // namespace zarnex::content

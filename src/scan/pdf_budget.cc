@@ -12,6 +12,7 @@
 #include <exception>
 #include <vector>
 
+#include "content/tokens.h"
 #include "scan/bounded_pipeline.h"
 
 namespace zarnex::scanning {
@@ -24,16 +25,33 @@ Placement then(const Placement& a, const Placement& b) {
           a.e * b.a + a.f * b.c + b.e, a.e * b.b + a.f * b.d + b.f};
 }
 
+// Six finite numbers as a matrix.
+bool matrix_of(const double (&v)[6], Placement& out) {
+  for (double x : v) {
+    if (!std::isfinite(x)) return false;
+  }
+  out = {v[0], v[1], v[2], v[3], v[4], v[5]};
+  return true;
+}
+
 bool matrix_of(std::vector<QPDFObjectHandle> numbers, Placement& out) {
   if (numbers.size() != 6) return false;
   double v[6];
   for (std::size_t i = 0; i < 6; ++i) {
     if (!numbers[i].isNumber()) return false;
     v[i] = numbers[i].getNumericValue();
-    if (!std::isfinite(v[i])) return false;
   }
-  out = {v[0], v[1], v[2], v[3], v[4], v[5]};
-  return true;
+  return matrix_of(v, out);
+}
+
+bool matrix_of(const std::vector<content::Operand>& operands, Placement& out) {
+  if (operands.size() != 6) return false;
+  double v[6];
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (operands[i].kind != content::Operand::Kind::kNumber) return false;
+    v[i] = operands[i].number;
+  }
+  return matrix_of(v, out);
 }
 
 // Default user space to points from the top-left corner of the page as it
@@ -61,7 +79,7 @@ Placement shown(QPDFPageObjectHelper& page) {
 
 // Runs through a page's content and the forms it draws as the renderer
 // would, keeping count of the work, and notes each image drawn.
-class Walk : public QPDFObjectHandle::ParserCallbacks {
+class Walk {
  public:
   Walk(int number, std::uint64_t max_pixels, std::vector<PlacedImage>& images)
       : number_(number), max_pixels_(max_pixels), images_(images) {}
@@ -89,30 +107,49 @@ class Walk : public QPDFObjectHandle::ParserCallbacks {
     // pushed within it.
     const Frame outer = frame_;
     const int depth = depth_;
-    frame_ = {resources, {ctm}, {}};
-    QPDF* owner = content.getOwningQPDF();
-    QPDFObjectHandle copy = QPDFObjectHandle::newStream(owner, decoded.data());
-    decoded.data().clear();
-    copy.parseAsContents(this);
+    frame_ = {resources, {ctm}};
+    content::Reader reader(decoded.data());
+    content::Operation operation;
+    std::size_t malformed = 0;
+    bool going = true;
+    while (going && reader.next(operation)) {
+      going = count(operation.op == "BI" ? 3 : 1, reader.malformed() - malformed) &&
+              handle(operation);
+      malformed = reader.malformed();
+    }
+    if (going) count(0, reader.malformed() - malformed);
     frame_ = outer;
     depth_ = depth;
     return fault_.empty();
   }
 
-  void handleObject(QPDFObjectHandle object) override {
-    if (!object.isOperator()) {
-      if (frame_.operands.size() < 8) frame_.operands.push_back(object);
-      return;
+  const std::string& fault() const { return fault_; }
+
+ private:
+  struct Frame {
+    QPDFObjectHandle resources;
+    std::vector<Placement> states;
+  };
+
+  // Counts @a operators run and @a words read that a renderer takes for
+  // unknown operators; false past the bound. An inline image runs three
+  // (BI, ID and EI).
+  bool count(std::uint64_t operators, std::uint64_t words) {
+    operators_ += operators + words;
+    if (operators_ > kMaxOperators) {
+      return fail("runs more than " + std::to_string(kMaxOperators) + " drawing operators.");
     }
-    if (++operators_ > kMaxOperators) {
-      fail("runs more than " + std::to_string(kMaxOperators) + " drawing operators.");
-      terminateParsing();
-    }
-    const std::string& op = object.getOperatorValue();
+    return true;
+  }
+
+  // Follows one operation; false once a bound is passed.
+  bool handle(const content::Operation& operation) {
+    const std::string_view op = operation.op;
+    const std::vector<content::Operand>& operands = operation.operands;
     if (op == "q") {
       if (++depth_ > kMaxNesting) {
-        fail("nests graphics states more than " + std::to_string(kMaxNesting) + " deep.");
-        terminateParsing();
+        return fail("nests graphics states more than " + std::to_string(kMaxNesting) +
+                    " deep.");
       }
       frame_.states.push_back(frame_.states.back());
     } else if (op == "Q") {
@@ -122,22 +159,13 @@ class Walk : public QPDFObjectHandle::ParserCallbacks {
       }
     } else if (op == "cm") {
       Placement m;
-      if (matrix_of(frame_.operands, m)) frame_.states.back() = then(m, frame_.states.back());
-    } else if (op == "Do" && frame_.operands.size() == 1 && frame_.operands[0].isName()) {
-      if (!draw(frame_.operands[0].getName())) terminateParsing();
+      if (matrix_of(operands, m)) frame_.states.back() = then(m, frame_.states.back());
+    } else if (op == "Do" && operands.size() == 1 &&
+               operands[0].kind == content::Operand::Kind::kName) {
+      return draw("/" + operands[0].text);
     }
-    frame_.operands.clear();
+    return true;
   }
-  void handleEOF() override {}
-
-  const std::string& fault() const { return fault_; }
-
- private:
-  struct Frame {
-    QPDFObjectHandle resources;
-    std::vector<Placement> states;
-    std::vector<QPDFObjectHandle> operands;
-  };
 
   bool fail(const std::string& what) {
     if (fault_.empty()) fault_ = "Page " + std::to_string(number_) + " " + what;
