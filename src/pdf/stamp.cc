@@ -52,9 +52,9 @@ constexpr int kSightLeastDpi = 10;
 // from its corner) at the resolution that makes a module this many pixels
 // wide, or as near as a whole number of dots per inch comes: the modules'
 // edges then fall on the pixels' edges, each module a sharp square of
-// pixels, which the reader reads with room to spare; a ninth of the pixels
-// of 300 dpi for the smallest modules.
-constexpr double kReadBackPixelsPerModule = 3;
+// pixels, which the reader reads without fail (and, failing, looks again
+// larger); a twentieth of the pixels of 300 dpi for the smallest modules.
+constexpr double kReadBackPixelsPerModule = 2;
 constexpr int kReadBackMinDpi = 72;
 constexpr int kReadBackMaxDpi = 300;
 // The least distance of a box placed on its own from the page's edge.
