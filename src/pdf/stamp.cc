@@ -27,6 +27,7 @@
 
 #include "pdf/box.h"
 #include "pdf/free_space.h"
+#include "pdf/page_marks.h"
 #include "zarnex/pdf.hpp"
 #include "zarnex/scan.hpp"
 
@@ -488,7 +489,11 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
                          "--stamp_at=X,Y.");
     }
     sight.dpi = static_cast<int>(dpi);
-    const PageImage image = render_page(pdf, number_of_page, sight);
+    // The page's marks seen from its content; rendered where that look
+    // cannot judge it.
+    pdf::PageMarks seen = pdf::page_marks(page, sight.dpi, sight.max_pixels);
+    const PageImage image =
+        seen.seen ? std::move(seen.image) : render_page(pdf, number_of_page, sight);
     if (!image) return pdf_failure("Page " + std::to_string(number_of_page) + " cannot be rendered.");
     const double per_pixel = view.width() / image.width;  // points
     const double margin = options.margin_mm * kPointsPerMm;
