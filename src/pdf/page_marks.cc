@@ -882,6 +882,8 @@ void paint_annotations(QPDFPageObjectHelper& page, const Matrix& base, int rotat
 PageMarks page_marks(QPDFPageObjectHelper& page, int dpi, std::uint64_t max_pixels) {
   PageMarks marks;
   try {
+    // A page lost in a damaged file, which qpdf reads as null.
+    if (!page.getObjectHandle().isDictionary()) throw Unseen{"is not a page's dictionary"};
     // The page as a reader shows it: its CropBox within its MediaBox.
     QPDFObjectHandle media = page.getMediaBox();
     QPDFObjectHandle crop = page.getCropBox();
