@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -130,7 +131,12 @@ std::uint64_t fill(PageImage& image, const Box& device, std::uint8_t level) {
   const int y1 = std::min(image.height, static_cast<int>(std::ceil(box.y1)));
   for (int y = y0; y < y1; ++y) {
     std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
-    for (int x = x0; x < x1; ++x) row[x] = std::min(row[x], level);
+    if (level == 0) {
+      // Black, the most painted, darker than anything there.
+      std::memset(row + x0, 0, static_cast<std::size_t>(x1 - x0));
+    } else {
+      for (int x = x0; x < x1; ++x) row[x] = std::min(row[x], level);
+    }
   }
   return static_cast<std::uint64_t>(std::max(0, x1 - x0)) * static_cast<std::uint64_t>(std::max(0, y1 - y0));
 }
