@@ -93,6 +93,7 @@ struct Box {
 
   bool empty() const { return !(x0 <= x1 && y0 <= y1); }
   void add(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) throw Unseen{"places a mark where it cannot be judged"};
     x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
   }
   void add(const Box& o) {
@@ -112,10 +113,6 @@ Box box_of(const Matrix& m, double u0, double v0, double u1, double v1) {
   box.add(m.x(u1, v0), m.y(u1, v0));
   box.add(m.x(u0, v1), m.y(u0, v1));
   box.add(m.x(u1, v1), m.y(u1, v1));
-  if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) ||
-      !std::isfinite(box.y1) || !std::isfinite(m.x(u0, v0) + m.y(u0, v0) + m.x(u1, v1) + m.y(u1, v1))) {
-    throw Unseen{"places a mark where it cannot be judged"};
-  }
   return box;
 }
 
@@ -404,6 +401,8 @@ class Painter {
       } else if (name == "cm") {
         Matrix m;
         if (matrix_in(args, m)) s.ctm = then(m, s.ctm);
+        if (!std::isfinite(s.ctm.a + s.ctm.b + s.ctm.c + s.ctm.d + s.ctm.e + s.ctm.f))
+          throw Unseen{"places its marks where they cannot be judged"};
       } else if (name == "w") {
         s.line_width = last_number(args, s.line_width);
       } else if (name == "M") {

@@ -44,11 +44,21 @@ struct HandPage {
   std::vector<std::vector<std::string>> xobjects;
 };
 
-// Standard fonts without widths, as simple writers leave them.
+// Standard fonts without widths, as simple writers leave them; a font of
+// two-byte codes with its widths; a font of drawn glyphs.
 const char* const kStandardFonts =
     "<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
     " /F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-BoldItalic >>"
-    " /F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >>";
+    " /F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >>"
+    " /F4 << /Type /Font /Subtype /Type0 /BaseFont /LiberationSans /Encoding /Identity-H"
+    " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /LiberationSans"
+    " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+    " /DW 1000 /W [36 [667 667 722] 68 70 556] /FontDescriptor << /Type /FontDescriptor"
+    " /FontName /LiberationSans /Flags 32 /FontBBox [-200 -300 1200 1000] /Ascent 900"
+    " /Descent -200 /ItalicAngle 0 /CapHeight 700 /StemV 80 >> >>] >>"
+    " /F5 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000]"
+    " /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << >> /Encoding << /Differences [97 /a] >>"
+    " /FirstChar 97 /LastChar 97 /Widths [1000] >> >>";
 
 std::string hand_pdf(const HandPage& hand) {
   QPDF doc;
@@ -152,7 +162,9 @@ HandPage standard_text() {
       "BT /F1 9 Tf 3 Ts 8 Tw 50 560 Td (Raised words with wide spaces) Tj ET\n"
       "BT /F2 12 Tf 0 1 -1 0 30 100 Tm (Turned text up the left side of the page) Tj ET\n"
       "BT /F1 12 Tf 2 Tr 1 w 300 700 Td (Stroked and filled) Tj ET\n"
-      "BT /F1 40 Tf 3 Tr 100 300 Td (Invisible words) Tj ET\n";
+      "BT /F1 40 Tf 3 Tr 100 300 Td (Invisible words) Tj ET\n"
+      "BT /F4 14 Tf 300 450 Td <00240025002600440045004600240025> Tj -1 Tc"
+      " [<0026> -500 <00440045>] TJ ET\n";
   return page;
 }
 
@@ -287,16 +299,20 @@ TEST(PageMarks, LeaveToTheRenderWhatBoxesCannotJudge) {
   const std::string full_image =
       "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray"
       " /BitsPerComponent 8 >>";
-  std::string nested_states;
+  std::string nested_states, overflowing;
   for (int i = 0; i < 1001; ++i) nested_states += "q ";
+  for (int i = 0; i < 70; ++i) overflowing += "100000 0 0 100000 0 0 cm ";
+  overflowing += "0 0 m 10 10 l S\n";
   const HandPage cases[] = {
       {"q 0 0 595 842 re W n /Sh0 sh Q\n", "", {}},
       {"q 595 0 0 842 0 0 cm /Im0 Do Q\n", "", {{"Im0", full_image, std::string(4, '\x80')}}},
       {"q 500 0 0 700 40 60 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x10\x20\x30\x40 EI Q\n", "", {}},
       {nested_states, "", {}},
+      {"BT /F5 12 Tf 100 100 Td (aaa) Tj ET\n", "", {}},
+      {overflowing, "", {}},
   };
   for (const HandPage& hand : cases) {
-    SCOPED_TRACE(hand.content);
+    SCOPED_TRACE(hand.content.substr(0, 60));
     const PageMarks marks = marks_of(hand_pdf(hand));
     EXPECT_FALSE(marks.seen);
     EXPECT_FALSE(marks.reason.empty());
@@ -311,6 +327,33 @@ TEST(PageMarks, LeaveToTheRenderWhatBoxesCannotJudge) {
                                                   120 * kDpi / 72)], 0);
   EXPECT_EQ(image.pixels[static_cast<std::size_t>(400 * kDpi / 72 * image.width +
                                                   300 * kDpi / 72)], 255);
+}
+
+// Broken content is seen as a renderer reads it, or left to the render;
+// never a crash or a hang.
+TEST(PageMarks, BrokenContentSeenOrLeftToTheRender) {
+  const char* const contents[] = {
+      "Q Q Q 0 0 m 10 10 l S",
+      "BI /W 1 /H 1 ID",
+      "[(a) [(b) [(c)]] 5] TJ (x) Tj ' \" T* Td Tm cm re m l c v y",
+      "BT /F9 12 Tf 100 100 Td (no such font) Tj ET",
+      "BT /F1 12 Tf 1e30 Tz -1e30 Tc 100 100 Td (wide) Tj ET",
+      "0 0 0 0 0 0 cm 0 0 10 10 re f /Im0 Do",
+      "BT /F1 12 Tf 100 100 Td (unclosed",
+      "q 1 0 0 1 0 0 cm /Fm0 Do Q",
+      "/Pattern cs /P0 scn 0 0 100 100 re f 0.5 0.5 0.5 0.5 0.5 k 10 10 m h s b b* B B* n",
+  };
+  for (const char* content : contents) {
+    SCOPED_TRACE(content);
+    // A form that draws itself.
+    const PageMarks marks = marks_of(hand_pdf(
+        {content, "", {{"Fm0", "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] >>",
+                        "/Fm0 Do 0 0 50 50 re f"}}}));
+    EXPECT_TRUE(marks.seen || !marks.reason.empty());
+    if (marks.seen) {
+      EXPECT_EQ(marks.image.pixels.size(), 413u * 585u);
+    }
+  }
 }
 
 }  // namespace
