@@ -93,7 +93,8 @@ struct Box {
 
   bool empty() const { return !(x0 <= x1 && y0 <= y1); }
   void add(double x, double y) {
-    if (!std::isfinite(x) || !std::isfinite(y)) throw Unseen{"places a mark where it cannot be judged"};
+    if (!std::isfinite(x) || !std::isfinite(y))
+      throw Unseen{"places a mark where it cannot be judged"};
     x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
   }
   void add(const Box& o) {
@@ -127,7 +128,8 @@ std::uint64_t fill(PageImage& image, const Box& device, std::uint8_t level) {
   const int x1 = std::min(image.width, static_cast<int>(std::ceil(box.x1)));
   const int y1 = std::min(image.height, static_cast<int>(std::ceil(box.y1)));
   for (int y = y0; y < y1; ++y) {
-    std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+    std::uint8_t* row =
+        image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
     if (level == 0) {
       // Black, the most painted, darker than anything there.
       std::memset(row + x0, 0, static_cast<std::size_t>(x1 - x0));
@@ -135,13 +137,15 @@ std::uint64_t fill(PageImage& image, const Box& device, std::uint8_t level) {
       for (int x = x0; x < x1; ++x) row[x] = std::min(row[x], level);
     }
   }
-  return static_cast<std::uint64_t>(std::max(0, x1 - x0)) * static_cast<std::uint64_t>(std::max(0, y1 - y0));
+  return static_cast<std::uint64_t>(std::max(0, x1 - x0)) *
+         static_cast<std::uint64_t>(std::max(0, y1 - y0));
 }
 
 // Collects a stream's decoded bytes, to a bound.
 class Collector : public Pipeline {
  public:
-  Collector(std::string& out, std::size_t most) : Pipeline("marks", nullptr), out_(out), most_(most) {}
+  Collector(std::string& out, std::size_t most)
+      : Pipeline("marks", nullptr), out_(out), most_(most) {}
   void write(unsigned char const* data, size_t length) override {
     if (length > most_ - out_.size()) {
       over_ = true;
@@ -263,7 +267,8 @@ Font font_of(QPDFObjectHandle dict) {
         const int count = next.getArrayNItems();
         for (int k = 0; k < count; ++k) {
           const double width = number_in(next.getArrayItem(k), font.missing);
-          font.ranges.push_back({from + static_cast<unsigned>(k), from + static_cast<unsigned>(k), width});
+          const unsigned cid = from + static_cast<unsigned>(k);
+          font.ranges.push_back({cid, cid, width});
           widest = std::max(widest, width);
         }
         i += 2;
@@ -282,7 +287,9 @@ Font font_of(QPDFObjectHandle dict) {
     if (identity) {
       font.codes = Font::Codes::kTwoBytes;
       std::stable_sort(font.ranges.begin(), font.ranges.end(),
-                       [](const Font::Range& x, const Font::Range& y) { return x.first < y.first; });
+                       [](const Font::Range& a, const Font::Range& b) {
+                         return a.first < b.first;
+                       });
     } else {
       // Codes of an unknown map are taken a byte each, each the widest.
       font.ranges.clear();
@@ -342,7 +349,7 @@ double gray_of(const std::vector<Operand>& operands, std::size_t components) {
   } else if (components == 4) {
     // The darker of the plain conversion and the one through RGB.
     const double through_rgb =
-        0.3 * (1 - c[0]) * (1 - c[3]) + 0.59 * (1 - c[1]) * (1 - c[3]) + 0.11 * (1 - c[2]) * (1 - c[3]);
+        (1 - c[3]) * (0.3 * (1 - c[0]) + 0.59 * (1 - c[1]) + 0.11 * (1 - c[2]));
     gray = std::min(1 - std::min(1.0, c[3] + 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]), through_rgb);
   }
   return std::max(0.0, std::floor(gray * 255) - kGraySlack);
@@ -616,7 +623,8 @@ class Painter {
     Box box;
     box.add(s.ctm.x(at_.first, at_.second), s.ctm.y(at_.first, at_.second));
     for (std::size_t i = 0; i < count; ++i)
-      box.add(s.ctm.x(points[i].first, points[i].second), s.ctm.y(points[i].first, points[i].second));
+      box.add(s.ctm.x(points[i].first, points[i].second),
+              s.ctm.y(points[i].first, points[i].second));
     // A segment of no length draws a cap's dot, or with butt caps nothing.
     if (box.x0 != box.x1 || box.y0 != box.y1 || !s.butt_cap) segments_.push_back(box);
     subpaths_.back().add(box);
@@ -737,8 +745,8 @@ class Painter {
     if (!xobject.isStream()) return;
     QPDFObjectHandle dict = xobject.getDict();
     if (dict.getKey("/Subtype").isNameAndEquals("/Image")) {
-      const bool mask = dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue();
-      picture(mask ? states_.back().fill : 0);
+      QPDFObjectHandle mask = dict.getKey("/ImageMask");
+      picture(mask.isBool() && mask.getBoolValue() ? states_.back().fill : 0);
       return;
     }
     if (!dict.getKey("/Subtype").isNameAndEquals("/Form")) return;
@@ -776,7 +784,9 @@ class Painter {
     states_.pop_back();
   }
 
-  void advance(Matrix& text, double tx, double ty) { text = then(Matrix{1, 0, 0, 1, tx, ty}, text); }
+  static void advance(Matrix& text, double tx, double ty) {
+    text = then(Matrix{1, 0, 0, 1, tx, ty}, text);
+  }
 
   // Shows the string @a bytes at @a text: the box of its glyphs' ink,
   // moving the text matrix past them.
@@ -895,7 +905,8 @@ PageMarks page_marks(QPDFPageObjectHelper& page, int dpi, std::uint64_t max_pixe
     const QPDFObjectHandle::Rectangle m = media.isRectangle()
                                               ? normal(media.getArrayAsRectangle())
                                               : QPDFObjectHandle::Rectangle(0, 0, 612, 792);
-    const QPDFObjectHandle::Rectangle c = crop.isRectangle() ? normal(crop.getArrayAsRectangle()) : m;
+    const QPDFObjectHandle::Rectangle c =
+        crop.isRectangle() ? normal(crop.getArrayAsRectangle()) : m;
     QPDFObjectHandle::Rectangle view{std::max(m.llx, c.llx), std::max(m.lly, c.lly),
                                      std::min(m.urx, c.urx), std::min(m.ury, c.ury)};
     if (view.urx <= view.llx || view.ury <= view.lly) view = m;
@@ -926,8 +937,8 @@ PageMarks page_marks(QPDFPageObjectHelper& page, int dpi, std::uint64_t max_pixe
             max_pixels) {
       throw Unseen{"does not fit the pixels that are read"};
     }
-    image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
-                        255);
+    image.pixels.assign(
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 255);
     // User space to pixels: (x - left, top - y) turned clockwise, scaled.
     Matrix base;
     switch (rotate) {

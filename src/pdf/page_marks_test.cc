@@ -131,8 +131,8 @@ std::string cairo_invoice() {
     cairo_stroke(c);
     cairo_move_to(c, 50, 114 + i * 13);
     char line[96];
-    std::snprintf(line, sizeof line, "%3d  Office chair Ergo 300 \xc3\x89lan   6 x 129.90   779.40 EUR",
-                  i + 1);
+    std::snprintf(line, sizeof line,
+                  "%3d  Office chair Ergo 300 \xc3\x89lan   6 x 129.90   779.40 EUR", i + 1);
     cairo_show_text(c, line);
   }
   cairo_select_font_face(c, "Liberation Sans", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_NORMAL);
