@@ -486,7 +486,9 @@ class Painter {
       } else if (name == "Ts") {
         s.rise = last_number(args, s.rise);
       } else if (name == "Tr") {
-        s.render = static_cast<int>(last_number(args, s.render));
+        // A mode out of range counts as filling and stroking.
+        const double mode = last_number(args, s.render);
+        s.render = mode >= 0 && mode <= 7 ? static_cast<int>(mode) : 2;
       } else if (name == "Td" || name == "TD") {
         if (args.size() >= 2 && numbers(args, 2)) {
           const double tx = args[args.size() - 2].number, ty = args.back().number;
@@ -928,6 +930,7 @@ PageMarks page_marks(QPDFPageObjectHelper& page, int dpi, std::uint64_t max_pixe
     if (used < 1) throw Unseen{"is too large"};
     const double k = used / 72;
     const bool across = rotate % 180 == 0;
+    if (!(w * k < 1e9) || !(h * k < 1e9)) throw Unseen{"does not fit the pixels that are read"};
     PageImage& image = marks.image;
     image.dpi = used;
     image.width = static_cast<int>((across ? w : h) * k + 0.5);

@@ -338,6 +338,7 @@ TEST(PageMarks, BrokenContentSeenOrLeftToTheRender) {
       "[(a) [(b) [(c)]] 5] TJ (x) Tj ' \" T* Td Tm cm re m l c v y",
       "BT /F9 12 Tf 100 100 Td (no such font) Tj ET",
       "BT /F1 12 Tf 1e30 Tz -1e30 Tc 100 100 Td (wide) Tj ET",
+      "BT /F1 12 Tf 99999999999 Tr 100 100 Td (mode out of range) Tj ET",
       "0 0 0 0 0 0 cm 0 0 10 10 re f /Im0 Do",
       "BT /F1 12 Tf 100 100 Td (unclosed",
       "q 1 0 0 1 0 0 cm /Fm0 Do Q",
