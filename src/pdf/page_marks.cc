@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -377,6 +378,22 @@ struct State {
   int render = 0;
 };
 
+// A form XObject as drawn: its content, matrix, box and resources.
+struct Form {
+  std::string data;
+  Matrix matrix;
+  bool clipped = false;
+  QPDFObjectHandle::Rectangle bbox;
+  QPDFObjectHandle resources;
+};
+
+// What a name given to Do draws.
+struct XObject {
+  enum Kind { kNothing, kPicture, kMask, kForm };
+  Kind kind = kNothing;
+  const Form* form = nullptr;
+};
+
 class Painter {
  public:
   Painter(PageImage& image, const Matrix& base) : image_(image) {
@@ -391,7 +408,9 @@ class Painter {
   // state; the state is as before afterwards.
   void run(std::string_view data, QPDFObjectHandle resources, int depth) {
     const std::size_t bottom = states_.size();
-    std::map<std::string, Font> fonts;
+    // What this stream's names stand for, once looked up.
+    std::map<std::string, const Font*> fonts;
+    std::map<std::string, XObject> xobjects;
     content::Reader reader(data);
     Operation op;
     Matrix text, line;  // the text matrix and the text line matrix
@@ -460,8 +479,13 @@ class Painter {
       } else if (name == "sh") {
         throw Unseen{"draws a shading"};
       } else if (name == "Do") {
-        if (!args.empty() && args.back().kind == Operand::Kind::kName)
-          draw(resources, args.back().text, depth);
+        if (!args.empty() && args.back().kind == Operand::Kind::kName) {
+          const std::string& xobject = args.back().text;
+          auto found = xobjects.find(xobject);
+          if (found == xobjects.end())
+            found = xobjects.emplace(xobject, xobject_named(resources, xobject)).first;
+          draw(found->second, resources, depth);
+        }
       } else if (name == "BI") {
         inline_image(args);
       } else if (name == "BT") {
@@ -472,7 +496,7 @@ class Painter {
           const std::string& font = args[args.size() - 2].text;
           auto found = fonts.find(font);
           if (found == fonts.end()) found = fonts.emplace(font, font_named(resources, font)).first;
-          s.font = &found->second;
+          s.font = found->second;
           s.font_size = last_number(args, s.font_size);
         }
       } else if (name == "Tc") {
@@ -587,10 +611,63 @@ class Painter {
     return 0;
   }
 
-  Font font_named(QPDFObjectHandle resources, const std::string& name) {
+  // The font of @a name, made out once for each font object.
+  const Font* font_named(QPDFObjectHandle resources, const std::string& name) {
     QPDFObjectHandle fonts =
         resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
-    return font_of(fonts.isDictionary() ? fonts.getKey("/" + name) : QPDFObjectHandle::newNull());
+    QPDFObjectHandle dict =
+        fonts.isDictionary() ? fonts.getKey("/" + name) : QPDFObjectHandle::newNull();
+    if (dict.isIndirect()) {
+      auto found = fonts_.find(dict.getObjGen());
+      if (found == fonts_.end()) found = fonts_.emplace(dict.getObjGen(), font_of(dict)).first;
+      return &found->second;
+    }
+    return &direct_fonts_.emplace_back(font_of(dict));
+  }
+
+  // The XObject of @a name: a picture, or a form read once for each form
+  // object.
+  XObject xobject_named(QPDFObjectHandle resources, const std::string& name) {
+    XObject out;
+    QPDFObjectHandle xobjects =
+        resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
+    QPDFObjectHandle xobject =
+        xobjects.isDictionary() ? xobjects.getKey("/" + name) : QPDFObjectHandle::newNull();
+    if (!xobject.isStream()) return out;
+    QPDFObjectHandle dict = xobject.getDict();
+    if (dict.getKey("/Subtype").isNameAndEquals("/Image")) {
+      QPDFObjectHandle mask = dict.getKey("/ImageMask");
+      out.kind = mask.isBool() && mask.getBoolValue() ? XObject::kMask : XObject::kPicture;
+      return out;
+    }
+    if (!dict.getKey("/Subtype").isNameAndEquals("/Form")) return out;
+    out.kind = XObject::kForm;
+    const QPDFObjGen id = xobject.getObjGen();
+    auto found = forms_.find(id);
+    if (found == forms_.end() || !xobject.isIndirect()) {
+      Form form;
+      Collector collector(form.data, kMaxContentBytes - content_bytes_);
+      if (!collector.collect([&](Pipeline* to) {
+            return xobject.pipeStreamData(to, 0, qpdf_dl_generalized, true);
+          }))
+        throw Unseen{"draws a form whose content cannot be read"};
+      QPDFObjectHandle numbers = dict.getKey("/Matrix");
+      if (numbers.isArray() && numbers.getArrayNItems() == 6) {
+        std::array<double, 6> v{};
+        for (int i = 0; i < 6; ++i) {
+          if (!numbers.getArrayItem(i).isNumber()) throw Unseen{"draws a form of a broken matrix"};
+          v[static_cast<std::size_t>(i)] = numbers.getArrayItem(i).getNumericValue();
+        }
+        form.matrix = {v[0], v[1], v[2], v[3], v[4], v[5]};
+      }
+      QPDFObjectHandle bbox = dict.getKey("/BBox");
+      form.clipped = bbox.isRectangle();
+      if (form.clipped) form.bbox = bbox.getArrayAsRectangle();
+      form.resources = dict.getKey("/Resources");
+      found = forms_.insert_or_assign(id, std::move(form)).first;
+    }
+    out.form = &found->second;
+    return out;
   }
 
   // Paths: each segment's box (for strokes) and each subpath's (for fills),
@@ -739,49 +816,30 @@ class Painter {
     picture(mask ? states_.back().fill : 0);
   }
 
-  void draw(QPDFObjectHandle resources, const std::string& name, int depth) {
-    if (!resources.isDictionary()) return;
-    QPDFObjectHandle xobjects = resources.getKey("/XObject");
-    if (!xobjects.isDictionary()) return;
-    QPDFObjectHandle xobject = xobjects.getKey("/" + name);
-    if (!xobject.isStream()) return;
-    QPDFObjectHandle dict = xobject.getDict();
-    if (dict.getKey("/Subtype").isNameAndEquals("/Image")) {
-      QPDFObjectHandle mask = dict.getKey("/ImageMask");
-      picture(mask.isBool() && mask.getBoolValue() ? states_.back().fill : 0);
+  void draw(const XObject& xobject, QPDFObjectHandle resources, int depth) {
+    if (xobject.kind == XObject::kPicture || xobject.kind == XObject::kMask) {
+      picture(xobject.kind == XObject::kMask ? states_.back().fill : 0);
       return;
     }
-    if (!dict.getKey("/Subtype").isNameAndEquals("/Form")) return;
+    if (xobject.kind != XObject::kForm) return;
     if (depth >= kMaxFormDepth) throw Unseen{"draws forms within forms too deep"};
-    std::string data;
-    Collector collector(data, kMaxContentBytes - content_bytes_);
-    if (!collector.collect([&](Pipeline* to) {
-          return xobject.pipeStreamData(to, 0, qpdf_dl_generalized, true);
-        }))
-      throw Unseen{"draws a form whose content cannot be read"};
-    content_bytes_ += data.size();
-    Matrix matrix;
-    QPDFObjectHandle numbers = dict.getKey("/Matrix");
-    if (numbers.isArray() && numbers.getArrayNItems() == 6) {
-      std::array<double, 6> v{};
-      for (int i = 0; i < 6; ++i) {
-        if (!numbers.getArrayItem(i).isNumber()) throw Unseen{"draws a form of a broken matrix"};
-        v[static_cast<std::size_t>(i)] = numbers.getArrayItem(i).getNumericValue();
-      }
-      matrix = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    // Each drawing of a form reads its content again: all of them together
+    // within the bound of content read.
+    const Form& form = *xobject.form;
+    if (form.data.size() > kMaxContentBytes - content_bytes_)
+      throw Unseen{"has more content than is read"};
+    content_bytes_ += form.data.size();
+    State drawn = states_.back();
+    drawn.ctm = then(form.matrix, drawn.ctm);
+    if (form.clipped) {
+      const QPDFObjectHandle::Rectangle& r = form.bbox;
+      drawn.clip = drawn.clip.within(box_of(drawn.ctm, r.llx, r.lly, r.urx, r.ury).widened(kSlack));
     }
-    State form = states_.back();
-    form.ctm = then(matrix, form.ctm);
-    QPDFObjectHandle bbox = dict.getKey("/BBox");
-    if (bbox.isRectangle()) {
-      const QPDFObjectHandle::Rectangle r = bbox.getArrayAsRectangle();
-      form.clip = form.clip.within(box_of(form.ctm, r.llx, r.lly, r.urx, r.ury).widened(kSlack));
-    }
-    QPDFObjectHandle own = dict.getKey("/Resources");
-    states_.push_back(form);
+    states_.push_back(drawn);
     // A form's path starts anew and does not leave one behind.
     clear_path();
-    run(data, own.isDictionary() ? own : resources, depth + 1);
+    QPDFObjectHandle own = form.resources;
+    run(form.data, own.isDictionary() ? own : resources, depth + 1);
     clear_path();
     states_.pop_back();
   }
@@ -867,6 +925,9 @@ class Painter {
   double guessed_ = 0;
   std::uint64_t operators_ = 0;
   std::size_t content_bytes_ = 0;
+  std::map<QPDFObjGen, Font> fonts_;
+  std::deque<Font> direct_fonts_;
+  std::map<QPDFObjGen, Form> forms_;
   double painted_ = 0;
 };
 
