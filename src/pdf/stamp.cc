@@ -27,6 +27,7 @@
 
 #include "pdf/box.h"
 #include "pdf/free_space.h"
+#include "pdf/page_marks.h"
 #include "pdf/scanning.h"
 #include "zarnex/pdf.hpp"
 #include "zarnex/scan.hpp"
@@ -516,9 +517,17 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
                          "--stamp_at=X,Y.");
     }
     sight.dpi = static_cast<int>(dpi);
-    const pdf::Scanning& calls = pdf::scanning();
-    if (!calls) return pdf_failure(unscanned(calls));
-    const PageImage image = calls.render_page(pdf, number_of_page, sight);
+    // The page's marks seen from its content; rendered where that look
+    // cannot judge it.
+    pdf::PageMarks seen = pdf::page_marks(page, sight.dpi, sight.max_pixels);
+    PageImage image;
+    if (seen.seen) {
+      image = std::move(seen.image);
+    } else {
+      const pdf::Scanning& calls = pdf::scanning();
+      if (!calls) return pdf_failure(unscanned(calls));
+      image = calls.render_page(pdf, number_of_page, sight);
+    }
     if (!image) return pdf_failure("Page " + std::to_string(number_of_page) + " cannot be rendered.");
     const double per_pixel = view.width() / image.width;  // points
     const double margin = options.margin_mm * kPointsPerMm;
