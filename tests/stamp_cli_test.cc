@@ -131,8 +131,8 @@ TEST(StampTool, SlipForQrPdf) {
 
 
 // The renderer (poppler, through the scanning library) is loaded only by a
-// stamp that renders: one placed where it is told and not read back
-// stamps without it.
+// stamp that renders: one not read back, placed where it is told or where
+// the page's content shows room, stamps without it.
 TEST(StampTool, LoadsTheRendererOnlyToRender) {
   TempFolder folder;
   const std::string out = "--output=" + (folder.path() / "stamped.pdf").string();
@@ -144,6 +144,8 @@ TEST(StampTool, LoadsTheRendererOnlyToRender) {
       {{"--encode", pdf, out, "--stamp_at=20,20", "--stamp_read_back=no"}, false},
       {{"--encode", pdf, out, "--stamp_at=20,20"}, true},
       {{"--encode", pdf, out, "--stamp_page=new", "--stamp_read_back=no"}, false},
+      {{"--encode", pdf, out, "--stamp_page=1", "--stamp_read_back=no"}, false},
+      {{"--encode", pdf, out, "--stamp_page=1"}, true},
   };
   for (const auto& c : cases) {
     ToolRun run;
