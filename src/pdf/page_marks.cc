@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/bounded_pipeline.h"
 #include "content/tokens.h"
 
 namespace zarnex::pdf {
@@ -142,38 +143,22 @@ std::uint64_t fill(PageImage& image, const Box& device, std::uint8_t level) {
          static_cast<std::uint64_t>(std::max(0, y1 - y0));
 }
 
-// Collects a stream's decoded bytes, to a bound.
-class Collector : public Pipeline {
- public:
-  Collector(std::string& out, std::size_t most)
-      : Pipeline("marks", nullptr), out_(out), most_(most) {}
-  void write(unsigned char const* data, size_t length) override {
-    if (length > most_ - out_.size()) {
-      over_ = true;
-      throw std::length_error("more content than is read");
-    }
-    out_.append(reinterpret_cast<const char*>(data), length);
+// Runs @a pipe, which writes a stream's decoded bytes to the pipeline it
+// is given, into @a out up to @a most bytes; false when the data cannot be
+// read, Unseen past the bound.
+template <typename Pipe>
+bool collect(std::string& out, std::size_t most, Pipe pipe) {
+  content::BoundedPipeline bounded(most);
+  bool read = false;
+  try {
+    read = pipe(&bounded);
+  } catch (const std::exception&) {
+    if (!bounded.over()) throw;
   }
-  void finish() override {}
-
-  // Runs @a pipe (which writes here); false when its data cannot be read.
-  template <typename Pipe>
-  bool collect(Pipe pipe) {
-    bool read = false;
-    try {
-      read = pipe(this);
-    } catch (const std::exception&) {
-      if (!over_) throw;
-    }
-    if (over_) throw Unseen{"has more content than is read"};
-    return read;
-  }
-
- private:
-  std::string& out_;
-  std::size_t most_;
-  bool over_ = false;
-};
+  if (bounded.over()) throw Unseen{"has more content than is read"};
+  out = std::move(bounded.data());
+  return read;
+}
 
 double number_in(QPDFObjectHandle value, double otherwise) {
   return value.isNumber() ? value.getNumericValue() : otherwise;
@@ -646,8 +631,7 @@ class Painter {
     auto found = forms_.find(id);
     if (found == forms_.end() || !xobject.isIndirect()) {
       Form form;
-      Collector collector(form.data, kMaxContentBytes - content_bytes_);
-      if (!collector.collect([&](Pipeline* to) {
+      if (!collect(form.data, kMaxContentBytes - content_bytes_, [&](Pipeline* to) {
             return xobject.pipeStreamData(to, 0, qpdf_dl_generalized, true);
           }))
         throw Unseen{"draws a form whose content cannot be read"};
@@ -1012,8 +996,7 @@ PageMarks page_marks(QPDFPageObjectHelper& page, int dpi, std::uint64_t max_pixe
       default: base = {k, 0, 0, -k, -k * view.llx, k * view.ury}; break;
     }
     std::string data;
-    Collector collector(data, kMaxContentBytes);
-    collector.collect([&](Pipeline* to) {
+    collect(data, kMaxContentBytes, [&](Pipeline* to) {
       page.pipeContents(to);
       return true;
     });

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "content/tokens.h"
-#include "scan/bounded_pipeline.h"
+#include "content/bounded_pipeline.h"
 
 namespace zarnex::scanning {
 namespace {
@@ -88,7 +88,7 @@ class Walk {
   // @a ctm; false once a bound is passed (fault() says which).
   bool run(QPDFObjectHandle content, QPDFObjectHandle resources, const Placement& ctm,
            bool page) {
-    BoundedPipeline decoded(kMaxContentBytes - content_bytes_);
+    content::BoundedPipeline decoded(kMaxContentBytes - content_bytes_);
     try {
       if (page) {
         QPDFPageObjectHelper(content).pipeContents(&decoded);

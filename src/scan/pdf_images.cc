@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/bounded_pipeline.h"
+#include "content/bounded_pipeline.h"
 #include "scan/image_file.h"
 
 namespace zarnex::scanning {
@@ -61,7 +61,7 @@ bool colours_of(QPDFObjectHandle space, Colours& colours) {
     if (lookup.isString()) {
       colours.palette = lookup.getStringValue();
     } else if (lookup.isStream()) {
-      BoundedPipeline table(needed + 1024);
+      content::BoundedPipeline table(needed + 1024);
       bool decoded = false;
       try {
         lookup.pipeStreamData(&table, &decoded, 0, qpdf_dl_specialized, true);
@@ -203,7 +203,7 @@ GrayImage PdfImages::gray(const PlacedImage& placed, std::uint64_t max_pixels) c
     const std::uint64_t needed = row_bytes * static_cast<std::uint64_t>(placed.height);
     // A little more than the image needs is decoded; what lies past it is
     // not looked at.
-    BoundedPipeline samples(needed + 4096);
+    content::BoundedPipeline samples(needed + 4096);
     bool decoded = false;
     try {
       image.pipeStreamData(&samples, &decoded, 0, qpdf_dl_specialized, true);

@@ -1,5 +1,5 @@
-#ifndef ZARNEX_SCAN_BOUNDED_PIPELINE_H_
-#define ZARNEX_SCAN_BOUNDED_PIPELINE_H_
+#ifndef ZARNEX_CONTENT_BOUNDED_PIPELINE_H_
+#define ZARNEX_CONTENT_BOUNDED_PIPELINE_H_
 
 // For the files that read PDF streams with qpdf (compiled as C++17, see
 // CMakeLists.txt).
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zarnex::scanning {
+namespace zarnex::content {
 
 /// Collects a stream's decoded data up to @a most bytes. Past that it keeps
 /// nothing more and ends the decoding (qpdf takes it as a failed reading),
@@ -35,6 +35,6 @@ class BoundedPipeline : public Pipeline {
   std::string data_;
 };
 
-}  // namespace zarnex::scanning
+}  // namespace zarnex::content
 
-#endif  // ZARNEX_SCAN_BOUNDED_PIPELINE_H_
+#endif  // ZARNEX_CONTENT_BOUNDED_PIPELINE_H_
