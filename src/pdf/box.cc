@@ -4,6 +4,10 @@
 // the fonts' glyphs and advances and makes the subsets).
 #include "pdf/box.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -135,15 +140,61 @@ int table_number(std::string_view table, std::size_t at, bool is_signed = true) 
   return is_signed ? static_cast<std::int16_t>(value) : value;
 }
 
+// A file's bytes, read straight into memory that is not cleared first.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+};
+
+// The whole of file @a name in @a bytes; false when it cannot be read.
+bool read_whole(const char* name, FileBytes& bytes) {
+  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat about {};
+  bool ok = fstat(fd, &about) == 0 && about.st_size > 0 && about.st_size < (1 << 26);
+  if (ok) {
+    bytes.size = static_cast<std::size_t>(about.st_size);
+    bytes.data.reset(new char[bytes.size]);
+    std::size_t done = 0;
+    while (ok && done < bytes.size) {
+      const ssize_t n = read(fd, bytes.data.get() + done, bytes.size - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<std::size_t>(n);
+    }
+  }
+  close(fd);
+  return ok;
+}
+
 // One of the box's faces, Liberation Sans or its bold, read from its file
 // once for the process: no font configuration is looked up. The metrics a
 // font descriptor gives, from the font's own tables, in its units.
 class Face {
  public:
   explicit Face(const char* file) {
-    blob_.reset(hb_blob_create_from_file_or_fail(file));
-    if (!blob_) return;
-    face_.reset(hb_face_create(blob_.get(), 0));
+    // The file read once; its character map's table renamed (kHiddenMap):
+    // the subsetter would otherwise go through the whole map for the
+    // characters of the glyphs kept (a million instructions a font), which
+    // the embedded font does not need (its CIDs are its glyph ids). The
+    // glyphs of characters are looked up in the map under its new name.
+    if (!read_whole(file, bytes_)) return;
+    const std::string_view file_bytes(bytes_.data.get(), bytes_.size);
+    const std::size_t tables = static_cast<std::size_t>(table_number(file_bytes, 4, false));
+    for (std::size_t i = 0; i < tables && 12 + 16 * i + 4 <= bytes_.size; ++i) {
+      if (file_bytes.substr(12 + 16 * i, 4) == "cmap")
+        std::copy_n(kHiddenMap, 4, bytes_.data.get() + 12 + 16 * i);
+    }
+    blob_.reset(hb_blob_create(bytes_.data.get(), static_cast<unsigned>(bytes_.size),
+                               HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+    file_face_.reset(hb_face_create(blob_.get(), 0));
+    face_.reset(hb_face_create_for_tables(
+        [](hb_face_t*, hb_tag_t tag, void* file_face) {
+          return hb_face_reference_table(
+              static_cast<hb_face_t*>(file_face),
+              tag == HB_TAG('c', 'm', 'a', 'p') ? hb_tag_from_string(kHiddenMap, 4) : tag);
+        },
+        file_face_.get(), nullptr));
     font_.reset(hb_font_create(face_.get()));
     units_ = hb_face_get_upem(face_.get());
     const std::string head = table("head");
@@ -196,11 +247,11 @@ class Face {
     if (!input) return {};
     hb_set_t* kept = hb_subset_input_glyph_set(input.get());
     for (const auto& [glyph, c] : glyphs) hb_set_add(kept, glyph);
-    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
+    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
     hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "kern", "morx", "kerx"})
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "kern", "morx", "kerx", kHiddenMap})
       hb_set_add(dropped, hb_tag_from_string(tag, 4));
-    const Owned<hb_face_t, hb_face_destroy> cut(hb_subset_or_fail(face_.get(), input.get()));
+    const Owned<hb_face_t, hb_face_destroy> cut(hb_subset_or_fail(file_face_.get(), input.get()));
     if (!cut) return {};
     const Owned<hb_blob_t, hb_blob_destroy> bytes(hb_face_reference_blob(cut.get()));
     unsigned size = 0;
@@ -243,8 +294,12 @@ class Face {
     return size == 0 ? std::string() : std::string(data, size);
   }
 
+  static constexpr char kHiddenMap[] = "cmaX";  // sorts where "cmap" did
+
+  FileBytes bytes_;
   Owned<hb_blob_t, hb_blob_destroy> blob_;
-  Owned<hb_face_t, hb_face_destroy> face_;
+  Owned<hb_face_t, hb_face_destroy> file_face_;  // as renamed, to subset
+  Owned<hb_face_t, hb_face_destroy> face_;       // with its map, to look up
   Owned<hb_font_t, hb_font_destroy> font_;
   unsigned units_ = 0;
   int bbox_[4] = {};
@@ -642,14 +697,31 @@ DrawnBox draw_box(const Modules& modules, const BoxText& text, double side,
 }
 
 std::string deflated(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                Z_BEST_SPEED) != Z_OK) {
+  constexpr int kMemoryLevel = 6;
+  // One compressor a thread, reset for each stream: making one anew costs
+  // more than compressing a font's subset.
+  struct Deflater {
+    z_stream stream{};
+    // A smaller table of matches than zlib's default: each reset clears it,
+    // and the box's streams are a few kilobytes.
+    bool ready = deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15, kMemoryLevel,
+                              Z_DEFAULT_STRATEGY) == Z_OK;
+    ~Deflater() {
+      if (ready) deflateEnd(&stream);
+    }
+  };
+  thread_local Deflater deflater;
+  z_stream& stream = deflater.stream;
+  if (!deflater.ready || deflateReset(&stream) != Z_OK)
     throw std::runtime_error("the box's content cannot be compressed");
-  }
-  out.resize(size);
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+    throw std::runtime_error("the box's content cannot be compressed");
+  out.resize(stream.total_out);
   return out;
 }
 
