@@ -207,8 +207,8 @@ class Face {
     descender_ = table_number(hhea, 6);
     weight_ = os2.size() >= 6 ? table_number(os2, 4, false) : 400;
     cap_height_ = table_number(os2, 0) >= 2 ? table_number(os2, 88) : ascender_;
-    italic_angle_ = post.size() >= 16 ? table_number(post, 4) + table_number(post, 6, false) / 65536.0
-                                      : 0;
+    if (post.size() >= 16)
+      italic_angle_ = table_number(post, 4) + table_number(post, 6, false) / 65536.0;
     fixed_pitch_ = post.size() >= 16 && (post[12] | post[13] | post[14] | post[15]) != 0;
     char name[64];
     unsigned size = sizeof name;
@@ -247,9 +247,14 @@ class Face {
     if (!input) return {};
     hb_set_t* kept = hb_subset_input_glyph_set(input.get());
     for (const auto& [glyph, c] : glyphs) hb_set_add(kept, glyph);
-    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+    // Without the hinting programs, which PDF readers mostly render
+    // without (poppler does): the subset is a third the size, quicker to
+    // compress.
+    hb_subset_input_set_flags(input.get(),
+                              HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
     hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "kern", "morx", "kerx", kHiddenMap})
+    for (const char* tag :
+         {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "kern", "morx", "kerx", kHiddenMap})
       hb_set_add(dropped, hb_tag_from_string(tag, 4));
     const Owned<hb_face_t, hb_face_destroy> cut(hb_subset_or_fail(file_face_.get(), input.get()));
     if (!cut) return {};
@@ -262,9 +267,7 @@ class Face {
   /// The font's /FontDescriptor entries but its name and file, in the
   /// thousandths of the em of glyph space.
   QPDFObjectHandle descriptor() const {
-    const auto em = [this](double value) {
-      return real(value * 1000 / units_);
-    };
+    const auto em = [this](double value) { return real(value * 1000 / units_); };
     QPDFObjectHandle bbox = QPDFObjectHandle::newArray();
     for (int value : bbox_) bbox.appendItem(em(value));
     QPDFObjectHandle d = QPDFObjectHandle::newDictionary();
@@ -278,8 +281,8 @@ class Face {
     d.replaceKey("/Descent", em(descender_));
     d.replaceKey("/CapHeight", em(cap_height_));
     // The stems' width guessed from the weight class, as usual.
-    d.replaceKey("/StemV", QPDFObjectHandle::newInteger(
-                               static_cast<long long>(std::lround(50 + std::pow(weight_ / 65.0, 2)))));
+    const long stem = std::lround(50 + std::pow(weight_ / 65.0, 2));
+    d.replaceKey("/StemV", QPDFObjectHandle::newInteger(stem));
     return d;
   }
 

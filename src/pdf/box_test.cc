@@ -104,17 +104,22 @@ TEST(BoxText, LinesOfEachKind) {
   EXPECT_EQ(box_text("<InvoiceID>A&amp;B &lt;1&gt;</InvoiceID>").lines.front().second, "A&B <1>");
 }
 
+// The modules of @a code's symbol, as stamping takes them.
+bool symbol_of(const std::string& code, Modules& modules) {
+  Options drawing;
+  drawing.qr_format = QrFormat::kSvg;
+  drawing.qr_module_size = 1;
+  drawing.qr_margin = 0;
+  return modules_from_svg(render_qr(code, drawing).output, modules);
+}
+
 // The frame is whole on each of its four sides, whatever the width of the
-// text makes the box: cairo clips its page to whole points.
+// text makes the box (sized in whole points).
 TEST(BoxDrawing, FrameWholeOnEverySide) {
   for (const char* example : {"pay-one-off.xml", "invoice.xml"}) {
     const std::string code = testing::example_code(example);
-    Options drawing;
-    drawing.qr_format = QrFormat::kSvg;
-    drawing.qr_module_size = 1;
-    drawing.qr_margin = 0;
     Modules modules;
-    ASSERT_TRUE(modules_from_svg(render_qr(code, drawing).output, modules));
+    ASSERT_TRUE(symbol_of(code, modules));
     const DrawnBox box = draw_box(modules, box_text(decode(code).output), 72.3);
     ASSERT_FALSE(box.pdf.empty());
     ScanOptions options;
@@ -155,13 +160,8 @@ std::string command_output(const std::string& command) {
 // two at 144 dpi. Each band is a run of rendered rows with dark pixels right
 // of the symbol: its first and last row and column.
 TEST(BoxDrawing, TextEmbeddedFoundAndInPlace) {
-  const std::string code = testing::example_code("pay-one-off.xml");
-  Options drawing;
-  drawing.qr_format = QrFormat::kSvg;
-  drawing.qr_module_size = 1;
-  drawing.qr_margin = 0;
   Modules modules;
-  ASSERT_TRUE(modules_from_svg(render_qr(code, drawing).output, modules));
+  ASSERT_TRUE(symbol_of(testing::example_code("pay-one-off.xml"), modules));
   const struct {
     const char* name;
     std::vector<std::pair<std::string, std::string>> lines;
@@ -174,11 +174,13 @@ TEST(BoxDrawing, TextEmbeddedFoundAndInPlace) {
        {"Pay with the Zarnex code", "Amount:", "1250.40 EUR", "FV-2026-0142"},
        205, 86, {{15, 31, 182, 396}, {41, 51, 181, 343}, {61, 72, 183, 350}}},
       {"accented",
-       {{"Payee", "\u017dofia \u0160\u0165astn\u00e1"}, {"Note", "Caf\u00e9 \u00d8rsted \u2013 5 \u20ac"}},
+       {{"Payee", "\u017dofia \u0160\u0165astn\u00e1"},
+        {"Note", "Caf\u00e9 \u00d8rsted \u2013 5 \u20ac"}},
        {"\u017dofia \u0160\u0165astn\u00e1", "Caf\u00e9 \u00d8rsted \u2013 5 \u20ac"},
        205, 86, {{15, 31, 182, 396}, {38, 54, 183, 341}, {61, 73, 183, 368}}},
-      // A character the font lacks draws its .notdef box, one advance wide.
-      {"lacking", {{"Ref", "A\u65e5B"}}, {"Pay with the Zarnex code", "Ref:"}, 205, 86,
+      // A character the font lacks draws its .notdef box, one advance wide,
+      // and is still found.
+      {"lacking", {{"Ref", "A\u65e5B"}}, {"Pay with the Zarnex code", "Ref:", "A\u65e5B"}, 205, 86,
        {{15, 31, 182, 396}, {40, 51, 183, 252}}},
   };
   const std::filesystem::path folder =
