@@ -590,8 +590,15 @@ std::string symbol_operators(const Modules& modules, double module, double left,
       }
       const int start = x;
       while (x < modules.width && modules.at(x, y)) ++x;
-      out += std::to_string(start) + ' ' + std::to_string(y) + ' ' + std::to_string(x - start) +
-             " 1 re\n";
+      // "start y run 1 re", written in place: the symbol has thousands.
+      char line[48];
+      char* end = std::to_chars(line, line + 11, start).ptr;
+      *end++ = ' ';
+      end = std::to_chars(end, end + 11, y).ptr;
+      *end++ = ' ';
+      end = std::to_chars(end, end + 11, x - start).ptr;
+      for (char c : std::string_view(" 1 re\n")) *end++ = c;
+      out.append(line, end);
     }
   }
   return out + "f Q\n";
