@@ -18,10 +18,10 @@ build_packages=(cmake g++ make pkg-config libxml2-dev liblzma-dev
                 # and qpdf to look over a PDF file before it is rendered
                 libzxing-dev libpoppler-cpp-dev libjpeg-dev libqpdf-dev
                 # --stamp (libzarnex_pdf): reading and writing PDF files (qpdf,
-                # above), the box drawn as vector graphics and text (cairo),
-                # its font read from its files (FreeType, fonts-liberation2),
-                # its stream compressed (zlib)
-                libcairo2-dev libfreetype-dev fonts-liberation2 zlib1g-dev)
+                # above), the box's font read from its files and embedded as
+                # subsets (HarfBuzz, fonts-liberation2), its streams
+                # compressed (zlib); the service's preview image (cairo)
+                libharfbuzz-dev libcairo2-dev fonts-liberation2 zlib1g-dev)
 # The tests, the benchmark and the hardening stages: GoogleTest, Google
 # Benchmark, xmllint, python3 and xz for outside checks, clang with its
 # sanitizer runtime, valgrind, a QR scanner, an SVG renderer, GNU parallel

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -98,17 +104,22 @@ TEST(BoxText, LinesOfEachKind) {
   EXPECT_EQ(box_text("<InvoiceID>A&amp;B &lt;1&gt;</InvoiceID>").lines.front().second, "A&B <1>");
 }
 
+// The modules of @a code's symbol, as stamping takes them.
+bool symbol_of(const std::string& code, Modules& modules) {
+  Options drawing;
+  drawing.qr_format = QrFormat::kSvg;
+  drawing.qr_module_size = 1;
+  drawing.qr_margin = 0;
+  return modules_from_svg(render_qr(code, drawing).output, modules);
+}
+
 // The frame is whole on each of its four sides, whatever the width of the
-// text makes the box: cairo clips its page to whole points.
+// text makes the box (sized in whole points).
 TEST(BoxDrawing, FrameWholeOnEverySide) {
   for (const char* example : {"pay-one-off.xml", "invoice.xml"}) {
     const std::string code = testing::example_code(example);
-    Options drawing;
-    drawing.qr_format = QrFormat::kSvg;
-    drawing.qr_module_size = 1;
-    drawing.qr_margin = 0;
     Modules modules;
-    ASSERT_TRUE(modules_from_svg(render_qr(code, drawing).output, modules));
+    ASSERT_TRUE(symbol_of(code, modules));
     const DrawnBox box = draw_box(modules, box_text(decode(code).output), 72.3);
     ASSERT_FALSE(box.pdf.empty());
     ScanOptions options;
@@ -130,6 +141,117 @@ TEST(BoxDrawing, FrameWholeOnEverySide) {
     EXPECT_LT(darkest(w * 2 / 3, 0, w * 2 / 3, 1), 200) << example << ": top";
     EXPECT_LT(darkest(w * 2 / 3, h - 1, w * 2 / 3, h), 200) << example << ": bottom";
   }
+}
+
+// The output of a command run through the shell ("" when it cannot run).
+std::string command_output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char chunk[4096];
+  for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  pclose(pipe);
+  return out;
+}
+
+// The box's text as a reader finds it: embedded subsets with their Unicode
+// maps, the text given back by pdftotext, a clean file; and drawn where and
+// as large as the box drawn before it (with cairo) drew it, to a pixel or
+// two at 144 dpi. Each band is a run of rendered rows with dark pixels right
+// of the symbol: its first and last row and column.
+TEST(BoxDrawing, TextEmbeddedFoundAndInPlace) {
+  Modules modules;
+  ASSERT_TRUE(symbol_of(testing::example_code("pay-one-off.xml"), modules));
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::vector<std::string> found;  // pieces pdftotext gives back
+    double width, height;            // the box, in points
+    std::vector<std::array<int, 4>> bands;
+  } cases[] = {
+      {"ascii",
+       {{"Amount", "1250.40 EUR"}, {"Invoice", "FV-2026-0142"}},
+       {"Pay with the Zarnex code", "Amount:", "1250.40 EUR", "FV-2026-0142"},
+       205, 86, {{15, 31, 182, 396}, {41, 51, 181, 343}, {61, 72, 183, 350}}},
+      {"accented",
+       {{"Payee", "\u017dofia \u0160\u0165astn\u00e1"},
+        {"Note", "Caf\u00e9 \u00d8rsted \u2013 5 \u20ac"}},
+       {"\u017dofia \u0160\u0165astn\u00e1", "Caf\u00e9 \u00d8rsted \u2013 5 \u20ac"},
+       205, 86, {{15, 31, 182, 396}, {38, 54, 183, 341}, {61, 73, 183, 368}}},
+      // A character the font lacks draws its .notdef box, one advance wide,
+      // and is still found.
+      {"lacking", {{"Ref", "A\u65e5B"}}, {"Pay with the Zarnex code", "Ref:", "A\u65e5B"}, 205, 86,
+       {{15, 31, 182, 396}, {40, 51, 183, 252}}},
+  };
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zarnex-box-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  for (const auto& c : cases) {
+    BoxText text;
+    text.heading = "Pay with the Zarnex code";
+    text.lines = c.lines;
+    const DrawnBox box = draw_box(modules, text, 85.04);
+    ASSERT_FALSE(box.pdf.empty()) << c.name;
+    EXPECT_LE(box.pdf.size(), 100u * 1024) << c.name;
+    const std::string file = (folder / (std::string(c.name) + ".pdf")).string();
+    std::ofstream(file, std::ios::binary) << box.pdf;
+    const std::string fonts = command_output("pdffonts " + file);
+    EXPECT_NE(fonts.find("LiberationSans "), std::string::npos) << c.name << "\n" << fonts;
+    EXPECT_NE(fonts.find("LiberationSans-Bold "), std::string::npos) << c.name << "\n" << fonts;
+    // Each font: CID TrueType, Identity-H, embedded, a subset, Unicode-mapped.
+    std::size_t rows = 0;
+    for (std::size_t at = fonts.find('+'); at != std::string::npos; at = fonts.find('+', at + 1)) {
+      const std::string row = fonts.substr(at, fonts.find('\n', at) - at);
+      for (const char* column : {"CID TrueType ", " Identity-H ", " yes yes yes "})
+        EXPECT_NE(row.find(column), std::string::npos) << c.name << ": " << row;
+      ++rows;
+    }
+    EXPECT_EQ(rows, 2u) << c.name << "\n" << fonts;
+    const std::string read = command_output("pdftotext -raw " + file + " -");
+    for (const std::string& piece : c.found)
+      EXPECT_NE(read.find(piece), std::string::npos) << c.name << ": " << piece << " in " << read;
+    const std::string check = command_output("qpdf --check " + file + " 2>&1; echo status $?");
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    EXPECT_NE(check.find("status 0"), std::string::npos) << check;
+    // The same input gives the same bytes.
+    EXPECT_EQ(draw_box(modules, text, 85.04).pdf, box.pdf) << c.name;
+
+    ScanOptions options;
+    options.dpi = 144;
+    const PageImage page = render_page(box.pdf, 1, options);
+    ASSERT_TRUE(page.ok()) << page.error;
+    const int from = static_cast<int>((85.04 + 2 * 72 / 25.4) * 2) - 2;
+    std::vector<std::array<int, 4>> bands;
+    for (int y = 2; y < page.height - 2; ++y) {
+      int x0 = -1, x1 = -1;
+      for (int x = from; x < page.width - 2; ++x) {
+        if (page.pixels[static_cast<std::size_t>(y * page.width + x)] < 128) {
+          if (x0 < 0) x0 = x;
+          x1 = x;
+        }
+      }
+      if (x0 < 0) continue;
+      if (bands.empty() || bands.back()[1] != y - 1) {
+        bands.push_back({y, y, x0, x1});
+      } else {
+        bands.back()[1] = y;
+        bands.back()[2] = std::min(bands.back()[2], x0);
+        bands.back()[3] = std::max(bands.back()[3], x1);
+      }
+    }
+    std::string seen = std::string(c.name) + ": " + std::to_string(box.width) + " x " +
+                       std::to_string(box.height) + ", " + std::to_string(page.width) + " x " +
+                       std::to_string(page.height) + " px;";
+    for (const auto& b : bands)
+      for (int v : b) seen += " " + std::to_string(v);
+    EXPECT_DOUBLE_EQ(box.width, c.width) << seen;
+    EXPECT_DOUBLE_EQ(box.height, c.height) << seen;
+    ASSERT_EQ(bands.size(), c.bands.size()) << seen;
+    for (std::size_t i = 0; i < bands.size(); ++i)
+      for (std::size_t j = 0; j < 4; ++j)
+        EXPECT_NEAR(bands[i][j], c.bands[i][j], 2) << seen << " band " << i << " value " << j;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(FreeSpace, LowestThenLeftmostFreePlace) {

@@ -23,8 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include <zlib.h>
-
 #include "pdf/box.h"
 #include "pdf/free_space.h"
 #include "pdf/page_marks.h"
@@ -127,7 +125,7 @@ Coded coded(std::string_view input, const StampOptions& options) {
   return out;
 }
 
-// The box drawn for a code: its PDF page, or a failure.
+// The box laid out for a code, or a failure.
 struct Box {
   Result failure;
   pdf::DrawnBox drawn;
@@ -164,9 +162,9 @@ Box make_box(const Coded& input, const StampOptions& options, double page_width 
   }
   box.side = side_mm * kPointsPerMm;
   box.module = box.side / across;
-  box.drawn = pdf::draw_box(modules, pdf::box_text(input.xml), box.side, page_width, page_height,
-                            inset);
-  if (box.drawn.pdf.empty()) box.failure = pdf_failure("The box cannot be drawn.");
+  box.drawn = pdf::lay_out_box(modules, pdf::box_text(input.xml), box.side, page_width,
+                               page_height, inset);
+  if (box.drawn.content.empty()) box.failure = pdf_failure("The box cannot be drawn.");
   return box;
 }
 
@@ -334,21 +332,6 @@ QPDFObjectHandle::Rectangle user_rectangle(const std::array<double, 6>& m, doubl
 
 std::string as_text(const Buffer& data) {
   return std::string(reinterpret_cast<const char*>(data.getBuffer()), data.getSize());
-}
-
-// @a data compressed for a /FlateDecode stream, quickly: the symbol's
-// runs compress well at the lowest level, and the default level took
-// twice the time of the rest of writing the file.
-std::string deflated(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                Z_BEST_SPEED) != Z_OK) {
-    throw std::runtime_error("the box's content cannot be compressed");
-  }
-  out.resize(size);
-  return out;
 }
 
 std::string written(QPDF& doc) {
@@ -548,25 +531,10 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
   const std::array<double, 6> matrix = placement(view, u, v);
 
   // The box as a form XObject of this file, named anew among the page's
-  // resources (a copy of them when another page shares them).
-  QPDF box_doc;
-  try {
-    open(box_doc, "box", box.drawn.pdf);
-  } catch (const QPDFExc&) {
-    return pdf_failure("The box cannot be drawn.");
-  }
-  QPDFPageObjectHelper box_page = QPDFPageDocumentHelper(box_doc).getAllPages().front();
-  QPDFObjectHandle source = box_page.getFormXObjectForPage(false);
-  // The form's content is the box page's, in a graphics state of its own,
-  // and the symbol's: compressed here, since the file's own streams are
-  // written as they are.
-  source.replaceStreamData(deflated("q\n" + as_text(*source.getStreamData(qpdf_dl_generalized)) +
-                                    "\nQ\n" + box.drawn.symbol),
-                           QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
-  // The box is opaque: no transparency group, which a reader would
-  // composite (and which PDF/A-1 forbids).
-  source.getDict().removeKey("/Group");
-  QPDFObjectHandle form = doc.copyForeignObject(source);
+  // resources (a copy of them when another page shares them). It is
+  // opaque: no transparency group, which a reader would composite (and
+  // which PDF/A-1 forbids).
+  QPDFObjectHandle form = pdf::box_form(doc, box.drawn);
   QPDFObjectHandle resources = page.getAttribute("/Resources", true);
   if (!resources.isDictionary()) {
     resources = QPDFObjectHandle::newDictionary();
@@ -607,16 +575,9 @@ Result slipped(std::string_view input, const StampOptions& options) {
   const double height = (a6 ? 148 : 297) * kPointsPerMm;
   Box box = make_box(code, options, width, height, (a6 ? 5 : kNewPageInsetMm) * kPointsPerMm);
   if (!box.failure.ok()) return box.failure;
-  // The symbol joins the page's content, after it in a graphics state of
-  // its own.
   QPDF doc;
-  open(doc, "slip", box.drawn.pdf);
-  QPDFPageObjectHelper page = QPDFPageDocumentHelper(doc).getAllPages().front();
-  QPDFObjectHandle symbol = doc.newStream();
-  symbol.replaceStreamData(deflated("\nQ\n" + box.drawn.symbol),
-                           QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
-  page.addPageContents(doc.newStream("q\n"), true);
-  page.addPageContents(symbol, false);
+  doc.emptyPDF();
+  pdf::add_box_page(doc, box.drawn);
   Result result;
   result.output = written(doc);
   if (options.read_back) {
