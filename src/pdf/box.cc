@@ -5,6 +5,7 @@
 #include "pdf/box.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -140,32 +140,41 @@ int table_number(std::string_view table, std::size_t at, bool is_signed = true) 
   return is_signed ? static_cast<std::int16_t>(value) : value;
 }
 
-// A file's bytes, read straight into memory that is not cleared first.
-struct FileBytes {
-  std::unique_ptr<char[]> data;
-  std::size_t size = 0;
-};
-
-// The whole of file @a name in @a bytes; false when it cannot be read.
-bool read_whole(const char* name, FileBytes& bytes) {
-  const int fd = open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat about {};
-  bool ok = fstat(fd, &about) == 0 && about.st_size > 0 && about.st_size < (1 << 26);
-  if (ok) {
-    bytes.size = static_cast<std::size_t>(about.st_size);
-    bytes.data.reset(new char[bytes.size]);
-    std::size_t done = 0;
-    while (ok && done < bytes.size) {
-      const ssize_t n = read(fd, bytes.data.get() + done, bytes.size - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<std::size_t>(n);
-    }
+// A file's bytes, mapped copy-on-write: only the pages a call reads are
+// brought in (a stamp reads a few of a font's hundreds of kilobytes), and
+// a byte changed here changes the mapping only.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() {
+    if (data_ != nullptr) munmap(data_, size_);
   }
-  close(fd);
-  return ok;
-}
+
+  // Maps file @a name; false when it cannot be read.
+  bool map(const char* name) {
+    const int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat about {};
+    if (fstat(fd, &about) == 0 && about.st_size > 0 && about.st_size < (1 << 26)) {
+      void* at = mmap(nullptr, static_cast<std::size_t>(about.st_size), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) {
+        data_ = static_cast<char*>(at);
+        size_ = static_cast<std::size_t>(about.st_size);
+      }
+    }
+    close(fd);
+    return data_ != nullptr;
+  }
+  char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // One of the box's faces, Liberation Sans or its bold, read from its file
 // once for the process: no font configuration is looked up. The metrics a
@@ -178,14 +187,14 @@ class Face {
     // characters of the glyphs kept (a million instructions a font), which
     // the embedded font does not need (its CIDs are its glyph ids). The
     // glyphs of characters are looked up in the map under its new name.
-    if (!read_whole(file, bytes_)) return;
-    const std::string_view file_bytes(bytes_.data.get(), bytes_.size);
+    if (!bytes_.map(file)) return;
+    const std::string_view file_bytes(bytes_.data(), bytes_.size());
     const std::size_t tables = static_cast<std::size_t>(table_number(file_bytes, 4, false));
-    for (std::size_t i = 0; i < tables && 12 + 16 * i + 4 <= bytes_.size; ++i) {
+    for (std::size_t i = 0; i < tables && 12 + 16 * i + 4 <= bytes_.size(); ++i) {
       if (file_bytes.substr(12 + 16 * i, 4) == "cmap")
-        std::copy_n(kHiddenMap, 4, bytes_.data.get() + 12 + 16 * i);
+        std::copy_n(kHiddenMap, 4, bytes_.data() + 12 + 16 * i);
     }
-    blob_.reset(hb_blob_create(bytes_.data.get(), static_cast<unsigned>(bytes_.size),
+    blob_.reset(hb_blob_create(bytes_.data(), static_cast<unsigned>(bytes_.size()),
                                HB_MEMORY_MODE_READONLY, nullptr, nullptr));
     file_face_.reset(hb_face_create(blob_.get(), 0));
     face_.reset(hb_face_create_for_tables(
