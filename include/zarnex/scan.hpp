@@ -41,6 +41,12 @@ struct ScanOptions {
   /// The threads that read the pages of a PDF file, each with one page at a
   /// time; the result is the same for any number.
   int threads = 1;
+  /// Whether PDF pages are rendered smoothed (anti-aliased). Printed
+  /// symbols need it: the modules of a few pixels come out whole only so.
+  /// A page whose symbol has its modules on whole pixels (a stamp's
+  /// read-back renders it so) reads as well without, at a fraction of the
+  /// cost; render_page() takes it too.
+  bool smooth = true;
 };
 
 /// A QR symbol found in the file.

@@ -390,6 +390,8 @@ Result read_back(std::string_view pdf, int index, const QPDFObjectHandle::Rectan
   options.dpi = dpi;
   options.max_pages = 1;
   options.max_pixels = max_pixels;
+  // The modules lie on whole pixels (read_back_dpi()): no smoothing needed.
+  options.smooth = false;
   const ScanResult result = calls.scan(written(*cut), options);
   const bool read = std::any_of(result.symbols.begin(), result.symbols.end(),
                                 [&](const ScannedSymbol& symbol) { return symbol.text == code; });

@@ -49,7 +49,8 @@ PageImage render_page(std::string_view pdf, int page, const ScanOptions& options
                                         ".");
   }
   double used = std::clamp(options.dpi, 1, kMaxDpi);
-  scanning::GrayImage gray = file.render(page - 1, used, options.max_pixels, used);
+  scanning::GrayImage gray =
+      file.render(page - 1, used, options.max_pixels, used, options.smooth, options.smooth);
   if (gray.pixels.empty())
     return failed(std::move(image), "Page " + std::to_string(page) + " cannot be rendered.");
   image.width = gray.width;

@@ -66,7 +66,7 @@ double PdfFile::square_inches(int index) const {
 }
 
 GrayImage PdfFile::render(int index, double dpi, std::uint64_t max_pixels, double& used_dpi,
-                          bool smooth) const {
+                          bool smooth_text, bool smooth_shapes) const {
   GrayImage out;
   used_dpi = dpi;
   std::unique_ptr<poppler::page> page(state_->document->create_page(index));
@@ -83,10 +83,11 @@ GrayImage PdfFile::render(int index, double dpi, std::uint64_t max_pixels, doubl
   if (used_dpi < 1) return out;
   poppler::page_renderer renderer;
   renderer.set_image_format(poppler::image::format_gray8);
-  // Shapes are always smoothed: without it, the squares of a printed
-  // symbol's modules, a few pixels each, come out with gaps and holes.
-  renderer.set_render_hints(poppler::page_renderer::antialiasing |
-                            (smooth ? poppler::page_renderer::text_antialiasing : 0));
+  // Shapes are smoothed but when asked not to be: without it, the squares
+  // of a printed symbol's modules, a few pixels each, come out with gaps
+  // and holes unless they lie on whole pixels.
+  renderer.set_render_hints((smooth_shapes ? poppler::page_renderer::antialiasing : 0) |
+                            (smooth_text ? poppler::page_renderer::text_antialiasing : 0));
   poppler::image image = renderer.render_page(page.get(), used_dpi, used_dpi);
   if (!image.is_valid() || image.width() <= 0 || image.height() <= 0) return out;
   const std::uint64_t pixels = static_cast<std::uint64_t>(image.width()) *

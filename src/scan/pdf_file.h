@@ -32,11 +32,12 @@ class PdfFile {
   /// Renders page @a index (from 0) in gray at @a dpi, or, when that would
   /// take more than @a max_pixels, at the highest resolution that stays
   /// within them. The resolution used goes to @a used_dpi. An empty image
-  /// when the page cannot be rendered. With @a smooth false, text is drawn
-  /// without anti-aliasing: quicker, and enough to tell where a symbol may
-  /// be.
+  /// when the page cannot be rendered. With @a smooth_text false, text is
+  /// drawn without anti-aliasing: quicker, and enough to tell where a
+  /// symbol may be; with @a smooth_shapes false, shapes too (see
+  /// ScanOptions::smooth).
   GrayImage render(int index, double dpi, std::uint64_t max_pixels, double& used_dpi,
-                   bool smooth = true) const;
+                   bool smooth_text = true, bool smooth_shapes = true) const;
 
  private:
   struct State;

@@ -176,7 +176,8 @@ std::vector<scanning::FoundSymbol> image_symbols(const scanning::PdfImages& imag
 bool symbol_on_page(const scanning::PdfFile& pdf, int index, double dpi, double page_dpi,
                     const std::vector<scanning::FoundSymbol>& known, const ScanOptions& options) {
   double used = dpi;
-  const scanning::GrayImage look = pdf.render(index, dpi, options.max_pixels, used, false);
+  const scanning::GrayImage look =
+      pdf.render(index, dpi, options.max_pixels, used, false, options.smooth);
   std::vector<scanning::FinderPattern> patterns = scanning::find_finder_patterns(look);
   const double to_page = page_dpi / used;
   std::erase_if(patterns, [&](const scanning::FinderPattern& pattern) {
@@ -203,7 +204,8 @@ std::vector<ScannedSymbol> scan_page(const scanning::PdfFile& pdf,
   const bool small = pdf.square_inches(index) * dpi * dpi <= kSmallPagePixels;
   if (small || symbol_on_page(pdf, index, kLookDpi, dpi, symbols, options)) {
     double used = dpi;
-    const scanning::GrayImage image = pdf.render(index, dpi, options.max_pixels, used);
+    const scanning::GrayImage image =
+        pdf.render(index, dpi, options.max_pixels, used, options.smooth, options.smooth);
     std::vector<scanning::FoundSymbol> found =
         scanning::find_symbols(image, options.retry, false, upscale_bound(options));
     double scale = dpi / used;
@@ -212,7 +214,8 @@ std::vector<ScannedSymbol> scan_page(const scanning::PdfFile& pdf,
     // symbols and symbols drawn with thin gaps come out cleaner so.
     if (found.empty() && options.retry && used == dpi) {
       double finer = dpi;
-      const scanning::GrayImage fine = pdf.render(index, dpi * 2, options.max_pixels, finer);
+      const scanning::GrayImage fine =
+          pdf.render(index, dpi * 2, options.max_pixels, finer, options.smooth, options.smooth);
       if (finer > dpi) {
         found = scanning::read_all_symbols(fine, scanning::Pass::kPlain);
         scale = dpi / finer;

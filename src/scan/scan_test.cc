@@ -3,7 +3,9 @@
 // can give, with the bounds against hostile files.
 #include "zarnex/scan.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -180,6 +182,34 @@ TEST(ScanPdf, PagesOfVectorAndPictureSymbols) {
     EXPECT_EQ(result.symbols[2].text, items_code());
     for (const ScannedSymbol& symbol : result.symbols)
       EXPECT_EQ(symbol.document.output, decode(symbol.text).output);
+  }
+}
+
+// Pages rendered without smoothing when asked: no pixel between black and
+// white, and a symbol whose modules lie on whole pixels reads as smoothed.
+TEST(ScanPdf, RenderedSharpWhenAsked) {
+  const auto pay = testing::symbol_modules(pay_code(), QrLevel::kM);
+  const double pixel = 25.4 / 72;  // millimetres, at 72 dpi
+  // Modules of two whole pixels, from a whole pixel; of 0.5 mm (1.4 pixels)
+  // from a fraction of one.
+  const std::string whole =
+      testing::pdf_file({testing::pdf_symbol(pay, 57 * pixel, 85 * pixel, 2 * pixel)});
+  const std::string fractional = testing::pdf_file({testing::pdf_symbol(pay, 20.1, 30.1, 0.5)});
+  for (bool smooth : {true, false}) {
+    ScanOptions options;
+    options.dpi = 72;
+    options.smooth = smooth;
+    const PageImage page = render_page(fractional, 1, options);
+    ASSERT_TRUE(page.ok()) << page.error;
+    const bool grays = std::any_of(page.pixels.begin(), page.pixels.end(),
+                                   [](std::uint8_t v) { return v != 0 && v != 255; });
+    EXPECT_EQ(grays, smooth);
+    const ScanResult result = scan(whole, options);
+    ASSERT_TRUE(result.ok()) << smooth << ": " << result.error;
+    ASSERT_EQ(result.symbols.size(), 1u) << smooth;
+    EXPECT_EQ(result.symbols[0].text, pay_code()) << smooth;
+    EXPECT_NEAR(result.symbols[0].x, 57, 2) << smooth;
+    EXPECT_NEAR(result.symbols[0].y, 85, 2) << smooth;
   }
 }
 
