@@ -464,6 +464,12 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
   }
   const int index = number_of_page - 1;
   QPDFPageObjectHelper page = all[static_cast<std::size_t>(index)];
+  // A page that a damaged file lost (read as null or as no dictionary)
+  // would take the box nowhere: the stamp would succeed with nothing on it.
+  if (!page.getObjectHandle().isDictionary()) {
+    return pdf_failure("The PDF file is damaged beyond repair: page " +
+                       std::to_string(number_of_page) + " cannot be read.");
+  }
   if (!new_page && !within_bounds(page, options.max_pixels)) {
     return pdf_failure("Page " + std::to_string(number_of_page) +
                        " draws more than is read (streams of more than " +

@@ -84,6 +84,10 @@ TEST(StampRefusals, EachOnOneLineWithItsOwnCode) {
   outside.auto_place = false;
   outside.x_mm = 150;
   outside.y_mm = 10;
+  StampOptions told = code_input();
+  told.auto_place = false;
+  told.x_mm = told.y_mm = 10;
+  told.read_back = false;
   StampOptions as_document;
   const std::string signed_looking = changed(invoice, [](QPDF& doc) {
     QPDFObjectHandle field = doc.makeIndirectObject(QPDFObjectHandle::parse(
@@ -94,6 +98,13 @@ TEST(StampRefusals, EachOnOneLineWithItsOwnCode) {
     doc.getRoot().replaceKey("/AcroForm", form);
   });
   const std::string full = testing::pdf_file({"0 g 0 0 595 842 re f\n"});
+  // A page object the file lost (a fuzzer's damaged file had it read as
+  // null).
+  const std::string lost_page = changed(invoice, [](QPDF& doc) {
+    const QPDFObjGen page =
+        QPDFPageDocumentHelper(doc).getAllPages().front().getObjectHandle().getObjGen();
+    doc.replaceObject(page, QPDFObjectHandle::newNull());
+  });
   const std::string bomb = changed(invoice, [](QPDF& doc) {
     QPDFPageObjectHelper page = QPDFPageDocumentHelper(doc).getAllPages().front();
     page.getObjectHandle().getKey("/Contents").replaceStreamData(
@@ -122,6 +133,8 @@ TEST(StampRefusals, EachOnOneLineWithItsOwnCode) {
       {"signed", signed_looking, code, code_input(), kPdf,
        "ERROR_PDF: The PDF file holds digital signatures, which stamping would break. "},
       {"no page 5", invoice, code, on_page_5, kPdf, "ERROR_PDF: PDF file of 1 pages has no page 5. "},
+      {"a page the file lost, placed where told and not read back", lost_page, code, told, kPdf,
+       "ERROR_PDF: The PDF file is damaged beyond repair: page 1 cannot be read. "},
       {"full page", full, code, code_input(), kPdf,
        "ERROR_PDF: Page 1 has no free room for a box of "},
       {"symbol too small", invoice, code, small, kPdf, "ERROR_PDF: A symbol of 10.0 mm is out of range"},
