@@ -4,7 +4,7 @@
 // placement; the read-back renders the page with poppler.
 //
 // Every input must end in a stamped file or in one ERROR_PDF line without
-// output; a stamped file must open again.
+// output; a stamped file must open again where the input did.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zarnex::ScanOptions scanning;
     scanning.dpi = 36;
     scanning.max_pages = 60;
-    if (!zarnex::render_page(result.output, 1, scanning).ok() && options.page == 1)
+    // A page the renderer opened before stamping opens after it. (A page
+    // beyond rendering's work budget, stamped at a given place without the
+    // read-back, stays beyond it.)
+    if (options.page == 1 && !zarnex::render_page(result.output, 1, scanning).ok() &&
+        zarnex::render_page(pdf, 1, scanning).ok())
       broken("a stamped file that does not open again");
     return 0;
   }
