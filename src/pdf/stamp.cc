@@ -445,6 +445,12 @@ Result stamped(std::string_view pdf, std::string_view input, const StampOptions&
                        std::to_string(options.max_pages) + " that are read.");
   }
   if (total == 0) return pdf_failure("The PDF file has no page.");
+  // A page tree whose count a damaged file lost is given the count of the
+  // pages found: written without one, the stamped file shows no page to a
+  // reader that trusts it.
+  QPDFObjectHandle tree = doc.getRoot().getKey("/Pages");
+  if (tree.isDictionary() && !tree.getKey("/Count").isInteger())
+    tree.replaceKey("/Count", QPDFObjectHandle::newInteger(total));
   int number_of_page = options.page == kLastPage ? total : options.page;
   const bool new_page = options.page == kNewPage;
   if (new_page) {
