@@ -91,6 +91,9 @@ struct StampOptions {
 ///    the place with --stamp_at=X,Y. " (a page of more than about 26 m^2,
 ///    where the box is placed automatically)
 ///   "ERROR_PDF: The stamped symbol does not read back. "
+///   "ERROR_PDF: The stamped symbol does not read back: page P runs more
+///    than 2000000 drawing operators. " (a page beyond what is rendered,
+///    named as scan() names it)
 /// with subject the sentence and message the text without its name.
 ZARNEX_API Result stamp(std::string_view pdf, std::string_view input,
                         const StampOptions& options = {});

@@ -386,16 +386,30 @@ Result read_back(std::string_view pdf, int index, const QPDFObjectHandle::Rectan
   // Its annotations stay: one drawn over the box would hide it from a
   // reader too.
   page.getObjectHandle().replaceKey("/CropBox", QPDFObjectHandle::newFromRectangle(where));
+  const std::string bytes = written(*cut);
   ScanOptions options;
+  // The file is our own, from one the caller's bound let in: a few bytes
+  // over that bound must not stop it being read.
+  options.max_file_size = bytes.size();
   options.dpi = dpi;
   options.max_pages = 1;
   options.max_pixels = max_pixels;
   // The modules lie on whole pixels (read_back_dpi()): no smoothing needed.
   options.smooth = false;
-  const ScanResult result = calls.scan(written(*cut), options);
+  const ScanResult result = calls.scan(bytes, options);
   const bool read = std::any_of(result.symbols.begin(), result.symbols.end(),
                                 [&](const ScannedSymbol& symbol) { return symbol.text == code; });
-  return read ? Result() : pdf_failure(kNotReadBack);
+  if (read) return Result();
+  // A page the renderer refuses (beyond its work budget) is named with the
+  // reason; the page it speaks of is the stamped one, not the cut file's.
+  const std::string page_one = "Page 1 ";
+  if (result.ok() || result.subject == "No QR symbol found." ||
+      result.subject.rfind(page_one, 0) != 0) {
+    return pdf_failure(kNotReadBack);
+  }
+  std::string reason = result.subject;
+  reason.replace(0, page_one.size(), "page " + std::to_string(index + 1) + " ");
+  return pdf_failure("The stamped symbol does not read back: " + reason);
 }
 
 // The resolution the read-back renders a symbol of modules of @a module

@@ -98,6 +98,15 @@ TEST(StampRefusals, EachOnOneLineWithItsOwnCode) {
     doc.getRoot().replaceKey("/AcroForm", form);
   });
   const std::string full = testing::pdf_file({"0 g 0 0 595 842 re f\n"});
+  // A second page nesting graphics states past what is rendered: placed
+  // where told, it is stamped, and the read-back names the reason.
+  std::string deep;
+  for (int i = 0; i < 2000; ++i) deep += "q\n";
+  for (int i = 0; i < 2000; ++i) deep += "Q\n";
+  const std::string too_deep = testing::pdf_file({invoice_content(), deep});
+  StampOptions told_on_page_2 = told;
+  told_on_page_2.page = 2;
+  told_on_page_2.read_back = true;
   // A page object the file lost (a fuzzer's damaged file had it read as
   // null).
   const std::string lost_page = changed(invoice, [](QPDF& doc) {
@@ -135,6 +144,9 @@ TEST(StampRefusals, EachOnOneLineWithItsOwnCode) {
       {"no page 5", invoice, code, on_page_5, kPdf, "ERROR_PDF: PDF file of 1 pages has no page 5. "},
       {"a page the file lost, placed where told and not read back", lost_page, code, told, kPdf,
        "ERROR_PDF: The PDF file is damaged beyond repair: page 1 cannot be read. "},
+      {"read back from a page beyond what is rendered", too_deep, code, told_on_page_2, kPdf,
+       "ERROR_PDF: The stamped symbol does not read back: page 2 nests graphics states more "
+       "than 1000 deep. "},
       {"full page", full, code, code_input(), kPdf,
        "ERROR_PDF: Page 1 has no free room for a box of "},
       {"symbol too small", invoice, code, small, kPdf, "ERROR_PDF: A symbol of 10.0 mm is out of range"},
@@ -177,11 +189,21 @@ TEST(Stamp, LargePagesWithinBounds) {
   StampOptions at_a_place = code_input();
   at_a_place.auto_place = false;
   at_a_place.x_mm = at_a_place.y_mm = 20;
+  // A file larger than scanning takes by default, let in by a larger
+  // bound: its read-back is not refused for its size.
+  StampOptions larger_bound = code_input();
+  larger_bound.max_file_size = std::size_t{80} << 20;
+  const std::string large_file = changed(testing::pdf_file({invoice_content()}), [](QPDF& doc) {
+    doc.getRoot().replaceKey("/Padding",
+                             doc.newStream(std::string((std::size_t{64} << 20) + 1, ' ')));
+  }, [](QPDFWriter& writer) { writer.setCompressStreams(false); });
+  ASSERT_GT(large_file.size(), std::size_t{64} << 20);
   const struct {
     const char* what;
     std::string pdf;
     StampOptions options;
   } cases[] = {
+      {"a file of more than 64 MiB", large_file, larger_bound},
       {"5 m a side", testing::pdf_file({invoice_content()}, {}, "0 0 14400 14400"), code_input()},
       {"100 m a side, at a place", testing::pdf_file({invoice_content()}, {}, "0 0 283465 283465"),
        at_a_place},

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "serve/bulk.h"
+#include "serve/stamp.h"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::serve {
@@ -259,6 +262,32 @@ TEST(BulkStream, EncodeCarriesTheInvoiceIdApart) {
   EXPECT_EQ(out, "{\"line\":1,\"status\":0,\"invoice_id\":\"" + expected.invoice_id +
                      "\",\"code\":\"" + expected.output + "\"}\n");
   EXPECT_EQ(stream.read(block, sizeof block), 0u);
+}
+
+// The preview renders the stamped file, however large the body limit let
+// it grow: a file past scanning's own bound of 64 MiB is still shown.
+TEST(StampPreview, OfAFileLargerThanScanningReads) {
+  // A blank page, and a comment of 64 MiB before the cross-reference table.
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (const char* object : {"<< /Type /Catalog /Pages 2 0 R >>",
+                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"}) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(offsets.size()) + " 0 obj\n" + object + "\nendobj\n";
+  }
+  pdf += "%" + std::string(std::size_t{64} << 20, ' ') + "\n";
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 4\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[21];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  const PageImage image = preview_page(pdf, 1);
+  ASSERT_TRUE(image.ok()) << image.error;
+  EXPECT_EQ(image.width, 793);
 }
 
 }  // namespace

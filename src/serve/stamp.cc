@@ -139,6 +139,9 @@ bool unpack_stamp_job(std::string_view packed, StampJob& job) {
 
 PageImage preview_page(std::string_view pdf, int page) {
   ScanOptions options;
+  // The file is the stamp's own, grown a little from one the request's
+  // bound let in: it is shown whatever its size.
+  options.max_file_size = pdf.size();
   options.dpi = kPreviewDpi;
   options.max_pixels = kPreviewPixels;
   if (page > 0) return render_page(pdf, page, options);
