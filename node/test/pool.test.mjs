@@ -6,6 +6,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { PerformanceObserver, performance } from 'node:perf_hooks';
 import { test } from 'node:test';
 import { Worker } from 'node:worker_threads';
 
@@ -151,21 +152,27 @@ test('scan reads codes from PNG, JPEG and PDF data', async (t) => {
 
 // The gaps between the firings of a 10 ms interval timer while `work`
 // runs: in wall-clock time, and in the main thread's own processor time
-// (from /proc), which other programs on a busy machine do not take.
+// (from /proc), which other programs on a busy machine do not take. The
+// own time leaves out V8's garbage collection in the gap: its pauses grow
+// when a busy machine starves its helper threads, and they are not work
+// done on the event loop.
 async function timerGaps(work) {
   const schedstat = `/proc/self/task/${process.pid}/schedstat`;
   const ownTime = existsSync(schedstat)
     ? () => Number(readFileSync(schedstat, 'utf8').split(' ')[0]) / 1e6
     : () => performance.now();
-  const wall = [];
-  const own = [];
+  const collections = [];
+  const observer = new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) collections.push([entry.startTime, entry.startTime + entry.duration]);
+  });
+  observer.observe({ entryTypes: ['gc'] });
+  const gaps = [];  // [from, to, own time]
   let last = performance.now();
   let lastOwn = ownTime();
   const timer = setInterval(() => {
     const now = performance.now();
     const nowOwn = ownTime();
-    wall.push(now - last);
-    own.push(nowOwn - lastOwn);
+    gaps.push([last, now, nowOwn - lastOwn]);
     last = now;
     lastOwn = nowOwn;
   }, 10);
@@ -175,13 +182,21 @@ async function timerGaps(work) {
   } finally {
     clearInterval(timer);
   }
-  const sorted = (list) => list.sort((x, y) => x - y);
+  const duration = performance.now() - start;
+  // The observer is told of the last collections after a turn of the loop.
+  await new Promise((resolve) => setImmediate(resolve));
+  observer.disconnect();
+  const collecting = (from, to) => collections.reduce(
+    (sum, [begin, end]) => sum + Math.max(0, Math.min(to, end) - Math.max(from, begin)), 0);
+  const wall = gaps.map(([from, to]) => to - from).sort((x, y) => x - y);
+  const own = gaps.map(([from, to, time]) => Math.max(0, time - collecting(from, to)));
   return {
-    duration: performance.now() - start,
-    count: wall.length,
-    wallMedian: sorted(wall)[wall.length >> 1],
+    duration,
+    count: gaps.length,
+    wallMedian: wall[wall.length >> 1],
     wallMax: wall[wall.length - 1],
-    ownMax: sorted(own)[own.length - 1],
+    ownMax: Math.max(...own),
+    ownMaxWithCollections: Math.max(...gaps.map((gap) => gap[2])),
   };
 }
 
@@ -266,7 +281,7 @@ test('each refusal of stamp and slip rejects with its ZarnexError', async () => 
   }
 });
 
-test('the event loop keeps running while encodeMany works through 200,000 documents', async () => {
+test('the event loop keeps running while encodeMany works through 200,000 documents', async (t) => {
   const documents = Array.from({ length: 100 }, () => DOCUMENTS).flat();
   assert.equal(documents.length, 200000);
   let results;
@@ -276,8 +291,11 @@ test('the event loop keeps running while encodeMany works through 200,000 docume
   // 20 ms between two firings. That is counted in the main thread's own
   // time: on a busy machine other programs hold the processors for a
   // while, and the timer's wall-clock gaps then grow with no fault here.
-  // The work of 200,000 documents done on the event loop would take seconds.
+  // Garbage collection is left out: on a busy machine its pauses reach
+  // 30 ms and more, and they are V8's, not work done on the event loop. The
+  // work of 200,000 documents done on the event loop would take seconds.
   assert.ok(gaps.count >= gaps.duration / 50, JSON.stringify(gaps));
+  t.diagnostic(JSON.stringify(gaps));
   assert.ok(gaps.ownMax <= 20, JSON.stringify(gaps));
 });
 
