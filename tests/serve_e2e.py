@@ -200,17 +200,16 @@ class Problems(unittest.TestCase):
 
     def test_too_many_bulk_requests(self):
         # The one bulk slot is held by a request whose body has not all come.
+        # The server's "100 Continue" says it has taken the request's
+        # headers, and with them the slot: a request sent before that could
+        # take the slot first, leaving the held one the 429.
         with socket.create_connection(("127.0.0.1", SERVER[1]), timeout=10) as held:
             held.sendall(b"POST /v1/bulk/decode HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain"
-                         b"\r\nContent-Length: 100\r\n\r\nABC")
-            # Until the server has taken the held request's headers, the
-            # slot may still be free.
-            for _ in range(100):
-                response, data = request("POST", "/v1/bulk/decode", b"X\n",
-                                         {"Content-Type": "text/plain"})
-                if response.status == 429:
-                    break
-                time.sleep(0.05)
+                         b"\r\nContent-Length: 100\r\nExpect: 100-continue\r\n\r\n")
+            self.assertTrue(held.recv(64).startswith(b"HTTP/1.1 100 Continue"))
+            held.sendall(b"ABC")
+            response, data = request("POST", "/v1/bulk/decode", b"X\n",
+                                     {"Content-Type": "text/plain"})
             self.assertProblem(response, data, 429, "TOO_MANY_REQUESTS")
             self.assertEqual(response.getheader("Retry-After"), "1")
         time.sleep(0.3)
