@@ -30,8 +30,6 @@ Loaded load() {
       loaded.calls.free == nullptr) {
     loaded.error = std::string(ZARNEX_SCAN_SONAME) + " lacks the scanning calls";
     loaded.calls = ScanCalls();
-  } else {
-    loaded.error.clear();
   }
   return loaded;
 }

@@ -38,7 +38,12 @@ void* open_tool_library(const char* soname, std::string& why) {
     // library and those it brings hold but a run never calls was a tenth of
     // a stamp.
     void* handle = ::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (handle != nullptr) return handle;
+    if (handle != nullptr) {
+      // An installed tool finds its libraries only at a later candidate:
+      // the earlier ones' failures are no reason of its.
+      why.clear();
+      return handle;
+    }
     const char* error = ::dlerror();
     why = error != nullptr ? error : candidate;
   }

@@ -8,8 +8,8 @@ namespace zarnex::cli {
 /// Opens a library of the tool's own that it loads only when an option
 /// needs it (scanning, stamping), by its name (SONAME): looked for beside
 /// the tool (a build tree), in the library folder seen from the tool's
-/// installed folder, then where the dynamic loader looks. The handle, or
-/// nullptr with the loader's reason in @a why.
+/// installed folder, then where the dynamic loader looks. The handle (with
+/// @a why cleared), or nullptr with the loader's reason in @a why.
 void* open_tool_library(const char* soname, std::string& why);
 
 }  // namespace zarnex::cli

@@ -49,4 +49,18 @@ static_libs=$(pkg-config --static --libs zarnex)
 g++ -std=c++20 -o "$work/pkgconfig-static-consumer" "$source/tests/install/consumer.cc" \
   $(pkg-config --cflags zarnex) "$libdir/libzarnex.a" ${static_libs//-lzarnex/}
 check "$work/pkgconfig-static-consumer"
-echo "installed package: CMake and pkg-config consumers work"
+
+# The installed tool loads its stamping and scanning libraries from the
+# library folder, not from beside itself: a stamp, a slip and the slip
+# scanned back, each with an empty error stream.
+tool=$prefix/bin/zarnex
+pay=$source/examples/pay-one-off.xml
+failed() { echo "installed tool: $1"; cat "$work/errors"; exit 1; }
+"$tool" --encode --stamp="$source/examples/invoice.pdf" --output="$work/stamped.pdf" \
+  < "$pay" 2> "$work/errors" || failed "--stamp"
+"$tool" --encode --qr="$work/slip.pdf" < "$pay" 2>> "$work/errors" || failed "--qr=slip.pdf"
+scanned=$("$tool" --scan="$work/slip.pdf" 2>> "$work/errors") || failed "--scan"
+[ ! -s "$work/errors" ] || failed "error lines"
+[ "$(head -c 5 "$work/stamped.pdf")" = "%PDF-" ] || failed "no stamped PDF"
+[[ $scanned == *'xsi:type="Pay"'* ]] || failed "the slip scans as: $scanned"
+echo "installed package: CMake and pkg-config consumers work, the tool stamps and scans"
