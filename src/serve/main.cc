@@ -1,18 +1,21 @@
 // zarnex-serve: the HTTP service and the web page (see serve_usage()).
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "serve/metrics.h"
 #include "serve/options.h"
 #include "serve/server.h"
 #include "serve/service.h"
+#include "serve/systemd.h"
 #include "serve/worker.h"
 #include "zarnex/zarnex.hpp"
 
@@ -50,6 +53,15 @@ int main(int argc, char** argv) {
     std::printf("zarnex-serve %s\n", zarnex::version());
     return 0;
   }
+  // Under a service manager: the socket it may have passed, and where to
+  // tell it the service is ready or stopping. Both are read, and taken out
+  // of the environment, before any thread or worker starts.
+  PassedSocket passed = take_passed_socket();
+  const Notifier notifier = Notifier::from_environment();
+  if (!passed.error.empty()) {
+    std::fprintf(stderr, "%s\n", passed.error.c_str());
+    return 2;
+  }
 
   // SIGINT, SIGTERM and SIGHUP (the hang-up of a terminal or a service
   // manager's reload: the log is standard error, so there is nothing to
@@ -68,13 +80,14 @@ int main(int argc, char** argv) {
   Metrics metrics;
   const Service service(options.limits, metrics, options.workers);
   Server server(options, service, metrics);
+  if (passed.socket.valid()) server.listen_on(std::move(passed.socket));
   if (!server.start(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
-  const std::string where = (options.address.find(':') != std::string::npos
-                                 ? "[" + options.address + "]"
-                                 : options.address) +
+  const std::string where = (server.address().find(':') != std::string::npos
+                                 ? "[" + server.address() + "]"
+                                 : server.address()) +
                             ":" + std::to_string(server.port());
   if (options.log == LogFormat::kJson)
     server.log("{\"event\":\"listening\",\"url\":\"http://" + where +
@@ -83,12 +96,16 @@ int main(int argc, char** argv) {
   else
     server.log("zarnex-serve " + std::string(zarnex::version()) + ": listening on http://" +
                where + "/ with " + std::to_string(server.threads()) + " threads\n", true);
+  notifier.send("READY=1\nMAINPID=" + std::to_string(::getpid()) + "\nSTATUS=Listening on http://" +
+                where + "/ with " + std::to_string(server.threads()) + " threads");
 
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
   const char* name = signal_number == SIGINT   ? "SIGINT"
                      : signal_number == SIGHUP ? "SIGHUP"
                                                : "SIGTERM";
+  notifier.send(std::string("STOPPING=1\nSTATUS=Stopping (") + name + "), " +
+                std::to_string(metrics.in_flight()) + " requests in progress");
   if (options.log == LogFormat::kJson)
     server.log(std::string("{\"event\":\"stopping\",\"signal\":\"") + name +
                "\",\"in_flight\":" + std::to_string(metrics.in_flight()) + "}\n", true);

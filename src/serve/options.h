@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "serve/service.h"
@@ -11,7 +12,8 @@ namespace zarnex::serve {
 
 enum class LogFormat { kText, kJson, kOff };
 
-/// The settings of zarnex-serve, from its command line.
+/// The settings of zarnex-serve, from its command line and its
+/// configuration file.
 struct ServeOptions {
   std::string address = "127.0.0.1";
   int port = 8080;                 // 0: any free port (printed at start)
@@ -35,8 +37,17 @@ struct ServeOptions {
 };
 
 /// The options parsed from @a args (without the program name), or the
-/// error line of the first one that cannot be read in @a error.
+/// error line of the first one that cannot be read in @a error. The files
+/// of --config=FILE are read first, so the other options win over them.
 ServeOptions parse_serve_options(const std::vector<std::string>& args, std::string& error);
+
+/// Applies the lines of a configuration file, @a text read from @a file:
+/// `name = value` with the names of the command line's options (without
+/// their "--"), blank lines and lines starting with '#'. False, with an
+/// error line naming the file and the line in @a error, at the first line
+/// that is not an option or has a bad value.
+bool apply_serve_config(std::string_view text, const std::string& file, ServeOptions& options,
+                        std::string& error);
 
 /// The text of --help.
 const char* serve_usage();

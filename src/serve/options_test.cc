@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
 namespace zarnex::serve {
 namespace {
 
@@ -67,6 +73,144 @@ TEST(ServeOptions, ScanWorkers) {
     EXPECT_NE(error.find("invalid value"), std::string::npos) << arg;
   }
   EXPECT_NE(std::string(serve_usage()).find("--scan_timeout=SECONDS"), std::string::npos);
+}
+
+// A configuration file's lines against the options they set, or the error
+// line of the first that is wrong (its number counts blank and comment
+// lines, and the value is read as the command line reads it).
+TEST(ServeOptions, ConfigurationLines) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"# every line a setting\n\nport = 9000\nlog=json\n  max_connections =  512  \r\n"
+       "scan_memory = 2G\naddress = ::1\n",
+       ""},
+      {"port = 9000\ncolour = red\n",
+       "zarnex-serve: serve.conf:2: unknown option '--colour=red' (zarnex-serve --help lists "
+       "them)"},
+      {"\n# port\n\nport = 70000\n",
+       "zarnex-serve: serve.conf:4: invalid value '70000' of --port: expected a port from 0 to "
+       "65535"},
+      {"port\n", "zarnex-serve: serve.conf:1: invalid value '' of --port: expected a port from "
+                 "0 to 65535"},
+      {"port =\n", "zarnex-serve: serve.conf:1: invalid value '' of --port: expected a port "
+                   "from 0 to 65535"},
+      {"log = json # the request log\n",
+       "zarnex-serve: serve.conf:1: invalid value 'json # the request log' of --log: expected "
+       "text, json or off"},
+      {"max_body = 1 M\n",
+       "zarnex-serve: serve.conf:1: invalid value '1 M' of --max_body: expected a size in "
+       "bytes, such as 1M"},
+      {"--port = 9000\n",
+       "zarnex-serve: serve.conf:1: unknown option '----port=9000' (zarnex-serve --help lists "
+       "them)"},
+      {"help\n", "zarnex-serve: serve.conf:1: --help is an option of the command line only"},
+      {"version = yes\n",
+       "zarnex-serve: serve.conf:1: --version is an option of the command line only"},
+      {"config = other.conf\n",
+       "zarnex-serve: serve.conf:1: --config is an option of the command line only"},
+  };
+  for (const Case& c : cases) {
+    ServeOptions options;
+    std::string error;
+    const bool applied = apply_serve_config(c.text, "serve.conf", options, error);
+    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_EQ(applied, *c.error == '\0') << c.text;
+  }
+  ServeOptions options;
+  std::string error;
+  ASSERT_TRUE(apply_serve_config(cases[0].text, "serve.conf", options, error));
+  EXPECT_EQ(options.port, 9000);
+  EXPECT_EQ(options.log, LogFormat::kJson);
+  EXPECT_EQ(options.max_connections, 512);
+  EXPECT_EQ(options.workers.memory, std::size_t{2} << 30);
+  EXPECT_EQ(options.address, "::1");
+}
+
+// --config=FILE is read before the other options wherever it stands, so
+// the command line wins; a file that cannot be read is an error line.
+TEST(ServeOptions, ConfigurationFile) {
+  const std::string path = testing::TempDir() + "zarnex_serve_options.conf";
+  std::ofstream(path) << "port = 9000\nlog = json\ntimeout = 30\n";
+  std::string error;
+  ServeOptions options = parse({"--port=9001", "--config=" + path}, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(options.port, 9001);
+  EXPECT_EQ(options.log, LogFormat::kJson);
+  EXPECT_EQ(options.timeout, 30);
+  options = parse({"--config=" + path, "--log=off"}, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(options.port, 9000);
+  EXPECT_EQ(options.log, LogFormat::kOff);
+  // A wrong line stops the start even when the command line sets its
+  // option.
+  std::ofstream(path) << "port = 9000\nthreads = many\n";
+  parse({"--threads=2", "--config=" + path}, error);
+  EXPECT_EQ(error, "zarnex-serve: " + path +
+                       ":2: invalid value 'many' of --threads: expected a number of threads "
+                       "from 0 to 1024");
+  std::remove(path.c_str());
+  parse({"--config=" + path}, error);
+  EXPECT_EQ(error, "zarnex-serve: cannot read the configuration file " + path +
+                       ": No such file or directory");
+  parse({"--config=" + testing::TempDir()}, error);
+  EXPECT_EQ(error, "zarnex-serve: cannot read the configuration file " + testing::TempDir() +
+                       ": Is a directory");
+  parse({"--config"}, error);
+  EXPECT_EQ(error, "zarnex-serve: invalid value '' of --config: expected a file name");
+  EXPECT_NE(std::string(serve_usage()).find("--config=FILE"), std::string::npos);
+}
+
+// The configuration file installed with the service shows every option of
+// --help, each line (uncommented) setting the option's default.
+TEST(ServeOptions, ShippedConfigurationShowsTheDefaults) {
+  std::ifstream in(ZARNEX_SOURCE_DIR "/packaging/serve.conf");
+  ASSERT_TRUE(in);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::regex setting(R"(^#([a-z_]+) = .*$)");
+  std::string uncommented;
+  std::set<std::string> shown;
+  std::istringstream lines(text.str());
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, setting)) continue;
+    shown.insert(match[1]);
+    uncommented += line.substr(1) + "\n";
+  }
+  const std::string usage = serve_usage();
+  const std::regex option(R"(--([a-z_]+)=)");
+  for (auto at = std::sregex_iterator(usage.begin(), usage.end(), option);
+       at != std::sregex_iterator(); ++at) {
+    const std::string name = (*at)[1];
+    EXPECT_TRUE(name == "config" || shown.count(name) == 1) << name;
+  }
+
+  const ServeOptions defaults;
+  ServeOptions options;
+  options.address = "set by the file";
+  std::string error;
+  ASSERT_TRUE(apply_serve_config(uncommented, "serve.conf", options, error)) << error;
+  EXPECT_EQ(options.address, defaults.address);
+  EXPECT_EQ(options.port, defaults.port);
+  EXPECT_EQ(options.threads, defaults.threads);
+  EXPECT_EQ(options.limits.max_body, defaults.limits.max_body);
+  EXPECT_EQ(options.limits.max_bulk_body, defaults.limits.max_bulk_body);
+  EXPECT_EQ(options.max_bulk_requests, defaults.max_bulk_requests);
+  EXPECT_EQ(options.max_connections, defaults.max_connections);
+  EXPECT_EQ(options.max_per_address, defaults.max_per_address);
+  EXPECT_EQ(options.timeout, defaults.timeout);
+  EXPECT_EQ(options.request_timeout, defaults.request_timeout);
+  EXPECT_EQ(options.grace, defaults.grace);
+  EXPECT_EQ(options.connection_memory, defaults.connection_memory);
+  EXPECT_EQ(options.log, defaults.log);
+  EXPECT_EQ(options.workers.workers, defaults.workers.workers);
+  EXPECT_EQ(options.workers.queue, defaults.workers.queue);
+  EXPECT_EQ(options.workers.memory, defaults.workers.memory);
+  EXPECT_EQ(options.workers.cpu_seconds, defaults.workers.cpu_seconds);
+  EXPECT_EQ(options.workers.wall_seconds, defaults.workers.wall_seconds);
 }
 
 }  // namespace

@@ -570,7 +570,7 @@ void Server::log_message(std::string_view message) {
 void Server::DaemonStop::operator()(MHD_Daemon* daemon) const { MHD_stop_daemon(daemon); }
 
 Server::Server(const ServeOptions& options, const Service& service, Metrics& metrics)
-    : options_(options), service_(service), metrics_(metrics) {
+    : options_(options), service_(service), metrics_(metrics), address_(options.address) {
   threads_ = options.threads > 0 ? options.threads
                                  : static_cast<int>(std::thread::hardware_concurrency());
   if (threads_ < 1) threads_ = 1;
@@ -638,7 +638,43 @@ void Server::log_writer() {
   }
 }
 
+void Server::listen_on(Descriptor socket) {
+  listener_ = std::move(socket);
+  passed_socket_ = listener_.valid();
+}
+
+// The address and port of the passed socket, as bound by whoever made it.
+bool Server::passed_address(std::string& error) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  char text[INET6_ADDRSTRLEN] = "";
+  const void* host = nullptr;
+  if (::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    if (address.ss_family == AF_INET6) {
+      host = &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr;
+      port_ = ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    } else if (address.ss_family == AF_INET) {
+      host = &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr;
+      port_ = ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    }
+  }
+  if (host == nullptr || inet_ntop(address.ss_family, host, text, sizeof text) == nullptr) {
+    error = "zarnex-serve: cannot read the address of the socket from the service manager: " +
+            std::string(std::strerror(errno));
+    return false;
+  }
+  address_ = text;
+  accept_wake_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!accept_wake_.valid()) {
+    error = "zarnex-serve: cannot listen on the socket from the service manager: " +
+            std::string(std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
 bool Server::listen_socket(std::string& error) {
+  if (passed_socket_) return passed_address(error);
   sockaddr_storage address{};
   socklen_t size = 0;
   const bool six = options_.address.find(':') != std::string::npos;
@@ -838,8 +874,10 @@ bool Server::start(std::string& error) {
   daemon_.reset(MHD_start_daemon(flags, 0, nullptr, nullptr, &Callbacks::access, this,
                                  MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END));
   if (!daemon_) {
-    error = "zarnex-serve: cannot start the server on " + options_.address + " port " +
-            std::to_string(options_.port) + ": " + std::strerror(errno);
+    error = "zarnex-serve: cannot start the server on " +
+            (passed_socket_ ? address_ + " port " + std::to_string(port_)
+                            : options_.address + " port " + std::to_string(options_.port)) +
+            ": " + std::strerror(errno);
     stop_accepting();
     return false;
   }

@@ -34,10 +34,17 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
+  /// Listens on @a socket, a listening socket passed by a service manager,
+  /// rather than on one of its own (--address and --port are then unused).
+  /// Called before start().
+  void listen_on(Descriptor socket);
+
   /// Binds the address and starts the threads; false with the reason in
   /// @a error when it cannot.
   bool start(std::string& error);
 
+  /// The address listened on: --address, or that of a passed socket.
+  const std::string& address() const { return address_; }
   /// The port listened on (the one picked for --port=0).
   int port() const { return port_; }
   int threads() const { return threads_; }
@@ -67,6 +74,7 @@ class Server {
   void log_message(std::string_view message);
   bool try_slot(std::atomic<int>& active);
   bool listen_socket(std::string& error);
+  bool passed_address(std::string& error);
   bool admit(int client, const sockaddr_storage& peer, socklen_t size);
   // Counts a connection out; with @a record, only if it is still that one.
   void forget(int client, const Connection* record = nullptr);
@@ -80,7 +88,9 @@ class Server {
   const Service& service_;
   Metrics& metrics_;
   int threads_ = 1;
+  std::string address_;
   int port_ = 0;
+  bool passed_socket_ = false;  // listener_ came from a service manager
   int max_bulk_ = 1;
   std::atomic<int> bulk_active_{0};
   std::atomic<int> scan_active_{0};
