@@ -45,7 +45,12 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils python3
                php-cli openjdk-17-jdk-headless libjna-java
                # tests/stamp_producers.py: PDF invoices of other producers
                # (cairo, pikepdf, qpdf) and its checks (qpdf --check)
-               python3-cairo qpdf)
+               python3-cairo qpdf
+               # scripts/package-test.sh: the Debian packages checked
+               # (lintian), installed into a fresh Debian root (debootstrap),
+               # and the container image made from them (buildah, podman);
+               # the service's unit files checked (systemd-analyze)
+               debootstrap lintian buildah podman systemd)
 
 # The Python package (python/): Debian's interpreter with its headers and
 # venv, pybind11 and setuptools to build it, Dask for examples/dask.

@@ -3,7 +3,9 @@
 # command-line tests that run the built binary, then the Python package
 # installed into a fresh virtual environment with its tests
 # (scripts/python-test.sh), and the Node.js package with its tests
-# (scripts/node-test.sh). Then the hardening stages
+# (scripts/node-test.sh), and the Debian packages and the container image
+# made, installed into a fresh Debian root and used there
+# (scripts/package-test.sh). Then the hardening stages
 # (scripts/hardening.sh): the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short run of each fuzz target and the command
 # line under valgrind. `scripts/test.sh --quick` stops after the first suite.
@@ -17,6 +19,7 @@ cmake --build build-test -j"$(nproc)"
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
 scripts/python-test.sh build-test
 scripts/node-test.sh build-test
+scripts/package-test.sh build-deb
 if [ "${1:-}" != "--quick" ]; then
   scripts/hardening.sh
 fi

@@ -172,6 +172,10 @@ struct NotRun {
 };
 constexpr NotRun kReadmeNotRun[] = {
     {"scripts/test.sh ", "the set-up itself, and an install as root"},
+    {"apt-get install ./build-deb/", "scripts/package-test.sh runs it in a fresh Debian root"},
+    {"systemctl enable --now", "scripts/package-test.sh runs it in a fresh Debian root"},
+    {"podman run", "no container runs on these machines; scripts/package-test.sh runs the "
+                   "image's file system"},
     {"-S :,4/alpha,8/beta", "other hosts"},
     {"--return report-{#}", "other hosts"},
     {"build/zarnex-serve --address", "a server that runs until it is stopped"},

@@ -13,6 +13,7 @@
 
 #include "serve/metrics.h"
 #include "serve/options.h"
+#include "serve/probe.h"
 #include "serve/server.h"
 #include "serve/service.h"
 #include "serve/systemd.h"
@@ -38,6 +39,14 @@ int main(int argc, char** argv) {
   // A worker of the scanning pool, started by the service itself.
   if (argc == 2 && std::string_view(argv[1]).starts_with(kWorkerArgument))
     return run_worker(argv[1]);
+  // A health probe of a running service (a container's health check).
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kProbeArgument)) {
+    std::string why;
+    const int status =
+        probe(std::string(std::string_view(argv[1]).substr(kProbeArgument.size())), 5, why);
+    if (status != 0) std::fprintf(stderr, "zarnex-serve: --probe: %s\n", why.c_str());
+    return status;
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const ServeOptions options = parse_serve_options(args, error);

@@ -276,6 +276,9 @@ Stamping (POST /v1/stamp) runs in the same workers, under the same limits,
 and takes bodies as large as scanning does.
 
   --help, --version
+  --probe=URL              alone: GET URL of a running service (its
+                           /health) and exit 0 when it answers 200, else 1
+                           (a container's health check)
 
 Under systemd, a listening socket passed to it (LISTEN_FDS, socket
 activation) is used instead of --address and --port, and READY=1 and
