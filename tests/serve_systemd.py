@@ -61,6 +61,7 @@ class Process:
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         env=env)
         self.err = b""
+        self.closed = False
         self.changed = threading.Condition()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -74,12 +75,9 @@ class Process:
             self.closed = True
             self.changed.notify_all()
 
-    closed = False
-
     def wait_for(self, pattern, required=True):
-        """The match of @a pattern in standard error, once it is there;
-        None when the error stream closes without it (unless
-        @a required)."""
+        """The match of the pattern in standard error, once it is there;
+        None when the error stream closes without it (unless required)."""
         with self.changed:
             found = self.changed.wait_for(
                 lambda: re.search(pattern, self.err) or self.closed, DEADLINE)
@@ -90,20 +88,15 @@ class Process:
                                                        "ended" if found else "hung"))
         return match
 
-    def end(self, signal_number=signal.SIGTERM):
+    def end(self):
+        """SIGTERM unless the process has ended; its exit status."""
         if self.process.poll() is None:
-            self.process.send_signal(signal_number)
+            self.process.send_signal(signal.SIGTERM)
         status = self.process.wait(DEADLINE)
         self.reader.join(DEADLINE)
-        self.out = self.process.stdout.read()
         self.process.stdout.close()
         self.process.stderr.close()
         return status
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.end()
 
 
 def request(port, method, path, body=None, headers=None):
@@ -117,7 +110,7 @@ def request(port, method, path, body=None, headers=None):
 
 
 def children(pid):
-    """The processes @a pid started (its scanning workers)."""
+    """The processes pid started (its scanning workers)."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -143,8 +136,8 @@ def read(path):
 
 
 def activated(*kinds, extra=()):
-    """systemd-socket-activate listening for zarnex-serve (with @a extra)
-    on sockets of @a kinds ("tcp" on a free loopback port, "udp" on one,
+    """systemd-socket-activate listening for zarnex-serve (with extra)
+    on sockets of kinds ("tcp" on a free loopback port, "udp" on one,
     "unix" in a temporary folder), once it listens, and how to reach its
     first socket; it starts the service, in its own place, at the first
     connection. Another process may take a port between the look and the
@@ -336,9 +329,7 @@ class UnitFiles(unittest.TestCase):
                 f.write(unit.replace("ExecStart=/usr/bin/zarnex-serve",
                                      "ExecStart=" + os.path.abspath(SERVE)))
             shutil.copy(os.path.join(SYSTEMD, "zarnex-serve.socket"), folder)
-            # The man page named in Documentation= is installed with the
-            # package, not here.
-            result = subprocess.run([tool("systemd-analyze"), "verify", "--man=no",
+            result = subprocess.run([tool("systemd-analyze"), "verify",
                                      os.path.join(folder, "zarnex-serve.service"),
                                      os.path.join(folder, "zarnex-serve.socket")],
                                     capture_output=True, text=True, timeout=DEADLINE)

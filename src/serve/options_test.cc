@@ -163,8 +163,9 @@ TEST(ServeOptions, ConfigurationFile) {
   EXPECT_NE(std::string(serve_usage()).find("--config=FILE"), std::string::npos);
 }
 
-// The configuration file installed with the service shows every option of
-// --help, each line (uncommented) setting the option's default.
+// The configuration file installed with the service shows every setting of
+// --help (not --config and --probe, which only the command line takes),
+// each line (uncommented) setting the option's default.
 TEST(ServeOptions, ShippedConfigurationShowsTheDefaults) {
   std::ifstream in(ZARNEX_SOURCE_DIR "/packaging/serve.conf");
   ASSERT_TRUE(in);
@@ -185,7 +186,7 @@ TEST(ServeOptions, ShippedConfigurationShowsTheDefaults) {
   for (auto at = std::sregex_iterator(usage.begin(), usage.end(), option);
        at != std::sregex_iterator(); ++at) {
     const std::string name = (*at)[1];
-    EXPECT_TRUE(name == "config" || shown.count(name) == 1) << name;
+    EXPECT_TRUE(name == "config" || name == "probe" || shown.count(name) == 1) << name;
   }
 
   const ServeOptions defaults;
