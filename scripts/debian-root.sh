@@ -44,13 +44,17 @@ release_root() {
   umount "$dir/proc" 2>/dev/null || true
 }
 
-# in_root in a network of its own, with only its loopback: its services
-# listen on the ports the README names, whatever this machine runs.
+# in_root in a network of its own, with only its loopback (its services
+# listen on the ports the README names, whatever this machine runs), and
+# with processes of its own whose first one stays outside the root, so that
+# programs that look (systemctl) see that they run in a chroot.
 in_root_offline() {
   local dir=$1
   shift
-  mountpoint -q "$dir/proc" || mount -t proc proc "$dir/proc"
   mountpoint -q "$dir/dev" || mount --bind /dev "$dir/dev"
-  unshare --net sh -c 'ip link set lo up && exec "$@"' sh \
-    chroot "$dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
+  unshare --net --pid --fork --mount sh -c '
+    dir=$1; shift
+    ip link set lo up && mount -t proc proc "$dir/proc" &&
+    chroot "$dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"' \
+    sh "$dir" "$@"
 }

@@ -41,7 +41,10 @@ image=$work/context/root
 mkdir -p "$image"
 # The merged /usr of the Debian root, as links, before the files through them.
 for link in bin sbin lib lib64; do
-  [ -L "$root/$link" ] && cp -P "$root/$link" "$image/$link"
+  if [ -L "$root/$link" ]; then
+    mkdir -p "$image/usr/$link"
+    cp -P "$root/$link" "$image/$link"
+  fi
 done
 tar -C "$root" --no-recursion -cf - -T <(while read -r f; do
   [ -d "$root/$f" ] && [ ! -L "$root/$f" ] && continue; echo "$f"; done < "$work/files") |

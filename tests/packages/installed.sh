@@ -22,13 +22,15 @@ readme_block() {
 cp -r /usr/share/doc/zarnex/examples .
 readme_block "## Five minutes with zarnex" | sed 's|build/zarnex|zarnex|g' > five-minutes.sh
 [ -s five-minutes.sh ] || failed "no five-minute block in $readme"
-bash -e five-minutes.sh > five-minutes.out || failed "the five-minute commands"
-[ "$(wc -l < codes.txt)" -eq "$(ls examples/*.xml | wc -l)" ] || failed "codes.txt"
+bash -e five-minutes.sh > five-minutes.out 2> five-minutes.err ||
+  failed "the five-minute commands: $(cat five-minutes.err)"
+[ -s code.png ] && [ -s codes.txt ] && [ "$(wc -l < documents.txt)" -eq "$(wc -l < codes.txt)" ] ||
+  failed "the five-minute files"
 
 # Stamping, a slip and scanning: the tool loads both libraries from the
 # system's library folder.
 zarnex --encode --stamp=examples/invoice.pdf --output=stamped.pdf < examples/pay-one-off.xml
-zarnex --encode --qr=slip.pdf < examples/pay-one-off.xml
+zarnex --encode --qr=slip.pdf < examples/pay-one-off.xml > /dev/null
 code=$(zarnex --encode < examples/pay-one-off.xml)
 echo "$code" > /root/code.txt  # the image's service must give the same
 scanned=$(zarnex --scan=stamped.pdf --json)
@@ -46,21 +48,29 @@ with open("stamped.pdf", "rb") as f:
     assert zarnex.scan(f.read())
 PYTHON
 
-# The service as systemd starts it: the README's block enables the socket
-# (in this root, systemctl only records it), then a listening socket on
-# 127.0.0.1:8080 is handed to the service, which answers on it.
+# The service as systemd starts it, on a listening socket on 127.0.0.1:8080
+# handed to it, and the README's block run against it. No systemd runs in this root: `systemctl enable` records the enabling,
+# and the starting that --now asks of a running systemd is done by
+# systemd-socket-activate below, as the socket unit would.
 readme_block "### The service under systemd" > systemd.sh
 grep -q 'systemctl enable --now zarnex-serve.socket' systemd.sh || failed "no systemd block"
-[ -L /etc/systemd/system/sockets.target.wants/zarnex-serve.socket ] || failed "socket not enabled"
+sed -i 's/systemctl enable --now /systemctl enable /' systemd.sh
+: > serve.log
 systemd-socket-activate -l 127.0.0.1:8080 \
   $(sed -n 's/^ExecStart=//p' /lib/systemd/system/zarnex-serve.service) 2> serve.log &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
-bash -e systemd.sh > systemd.out || failed "the systemd block: $(cat systemd.out serve.log)"
-grep -q '"status":"ok"\|ok' systemd.out || failed "health: $(cat systemd.out)"
-answer=$(curl -sS --data-binary @examples/pay-one-off.xml http://127.0.0.1:8080/v1/encode)
+until grep -q 'Listening on' serve.log; do
+  kill -0 $server 2>/dev/null || failed "systemd-socket-activate: $(cat serve.log)"
+  sleep 0.1
+done
+bash -e systemd.sh > systemd.out 2> systemd.err || failed "the systemd block: $(cat systemd.out systemd.err serve.log)"
+grep -q '"status":"ok"' systemd.out || failed "health: $(cat systemd.out)"
+[ -L /etc/systemd/system/sockets.target.wants/zarnex-serve.socket ] || failed "socket not enabled"
+answer=$(curl -sS -H 'Content-Type: application/xml' --data-binary @examples/pay-one-off.xml \
+  http://127.0.0.1:8080/v1/encode)
 [ "$answer" = "$code" ] || failed "the service encodes: $answer"
-curl -sS -o scanned.json -w '%{http_code}' -H 'Accept: application/json' \
+curl -sS -o scanned.json -w '%{http_code}' -H 'Content-Type: application/pdf' \
   --data-binary @stamped.pdf http://127.0.0.1:8080/v1/scan | grep -qx 200 ||
   failed "the service scans: $(cat scanned.json)"
 kill $server
