@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace zarnex::serve {
 namespace {
@@ -194,24 +195,15 @@ TEST(ServeOptions, ShippedConfigurationShowsTheDefaults) {
   options.address = "set by the file";
   std::string error;
   ASSERT_TRUE(apply_serve_config(uncommented, "serve.conf", options, error)) << error;
-  EXPECT_EQ(options.address, defaults.address);
-  EXPECT_EQ(options.port, defaults.port);
-  EXPECT_EQ(options.threads, defaults.threads);
-  EXPECT_EQ(options.limits.max_body, defaults.limits.max_body);
-  EXPECT_EQ(options.limits.max_bulk_body, defaults.limits.max_bulk_body);
-  EXPECT_EQ(options.max_bulk_requests, defaults.max_bulk_requests);
-  EXPECT_EQ(options.max_connections, defaults.max_connections);
-  EXPECT_EQ(options.max_per_address, defaults.max_per_address);
-  EXPECT_EQ(options.timeout, defaults.timeout);
-  EXPECT_EQ(options.request_timeout, defaults.request_timeout);
-  EXPECT_EQ(options.grace, defaults.grace);
-  EXPECT_EQ(options.connection_memory, defaults.connection_memory);
-  EXPECT_EQ(options.log, defaults.log);
-  EXPECT_EQ(options.workers.workers, defaults.workers.workers);
-  EXPECT_EQ(options.workers.queue, defaults.workers.queue);
-  EXPECT_EQ(options.workers.memory, defaults.workers.memory);
-  EXPECT_EQ(options.workers.cpu_seconds, defaults.workers.cpu_seconds);
-  EXPECT_EQ(options.workers.wall_seconds, defaults.workers.wall_seconds);
+  // Every setting the file can make, as one value.
+  const auto settings = [](const ServeOptions& o) {
+    return std::tuple(o.address, o.port, o.threads, o.limits.max_body, o.limits.max_bulk_body,
+                      o.max_bulk_requests, o.max_connections, o.max_per_address, o.timeout,
+                      o.request_timeout, o.grace, o.connection_memory, o.log, o.workers.workers,
+                      o.workers.queue, o.workers.memory, o.workers.cpu_seconds,
+                      o.workers.wall_seconds);
+  };
+  EXPECT_TRUE(settings(options) == settings(defaults));
 }
 
 }  // namespace
