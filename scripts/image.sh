@@ -15,7 +15,6 @@ set -euo pipefail
 root_dir=$(cd "$(dirname "$0")/.." && pwd)
 . "$root_dir/scripts/debian-root.sh"
 build=$(cd "${1:-$root_dir/build-deb}" && pwd)
-export STORAGE_DRIVER=${STORAGE_DRIVER:-vfs}
 version=$(sed -n 's/^#define ZARNEX_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
   "$root_dir/include/zarnex/version.h" | paste -sd.)
 work=$(mktemp -d /var/tmp/zarnex-image.XXXXXX)

@@ -17,6 +17,8 @@ set -euo pipefail
 root_dir=$(cd "$(dirname "$0")/.." && pwd)
 . "$root_dir/scripts/debian-root.sh"
 build=${1:-$root_dir/build-deb}
+# The image is built and read in a store of its own kind (vfs: plain folders,
+# which any machine can hold), by buildah and podman alike.
 export STORAGE_DRIVER=${STORAGE_DRIVER:-vfs}
 version=$(sed -n 's/^#define ZARNEX_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
   "$root_dir/include/zarnex/version.h" | paste -sd.)
