@@ -47,6 +47,7 @@ cleanup() {
     umount "$mounted/proc" 2>/dev/null || true
     buildah rm "$container" >/dev/null 2>&1 || true
   fi
+  podman rmi -f "zarnex-serve:$version" zarnex-serve:latest > /dev/null 2>&1 || true
   release_root "$root"
   rm -rf "$work"
 }
