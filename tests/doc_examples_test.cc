@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -247,6 +248,18 @@ TEST(DocExamples, ReadmeRunsAsWritten) {
 
 namespace zarnex::testing {
 namespace {
+
+// Every version the README names (the library's interface, the Node
+// package's tarball) is the library's own.
+TEST(DocExamples, ReadmeNamesTheLibrarysVersion) {
+  const std::string readme = read_source_file("README.md");
+  const std::regex named(R"((version |zarnex-)([0-9]+\.[0-9]+\.[0-9]+)\b)");
+  int count = 0;
+  for (auto at = std::sregex_iterator(readme.begin(), readme.end(), named);
+       at != std::sregex_iterator(); ++at, ++count)
+    EXPECT_EQ((*at)[2].str(), std::string(ZARNEX_VERSION)) << (*at)[0].str();
+  EXPECT_GE(count, 3);
+}
 
 // Every option of the --help text is in the man page's synopsis and in the
 // README.
