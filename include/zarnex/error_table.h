@@ -45,7 +45,8 @@
   X(6, MAX_PRIORITY_REACHED, MaxPriorityReached)                                \
   /* a document longer than 550 bytes */                                        \
   X(7, SEQUENCE_LIMIT_EXCEEDED, SequenceLimitExceeded)                          \
-  /* a code too short to hold a header */                                       \
+  /* a code too short to hold a header; an XML file that is no EN 16931        \
+     invoice (zarnex/einvoice.hpp) */                                           \
   X(8, UNKNOWN_DOCUMENT, UnknownDocument)                                       \
   /* XML that cannot be read or written */                                      \
   X(9, XML, Xml)                                                                \

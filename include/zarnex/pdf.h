@@ -83,6 +83,12 @@ ZARNEX_C_API int zarnex_slip(const char* input, size_t input_size,
                              const zarnex_pdf_options* options,
                              zarnex_pdf_result** result);
 
+/* The XML of the EN 16931 invoice attached to the hybrid PDF file pdf, as
+ * zarnex::einvoice_attachment finds it with its default bounds: the
+ * result's output holds its bytes. Returns as zarnex_stamp. */
+ZARNEX_C_API int zarnex_pdf_einvoice(const char* pdf, size_t pdf_size,
+                                     zarnex_pdf_result** result);
+
 #ifdef __cplusplus
 }
 #endif

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zarnex/einvoice.hpp"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex {
@@ -101,6 +102,27 @@ ZARNEX_API Result stamp(std::string_view pdf, std::string_view input,
 /// A PDF file of one page (options.slip_size) holding the payment box of
 /// @a input alone, at the page's top left; read back as stamp() does.
 ZARNEX_API Result slip(std::string_view input, const StampOptions& options = {});
+
+/// The most bytes an attached e-invoice may decode to.
+inline constexpr std::size_t kMaxAttachedInvoice = std::size_t{16} << 20;
+
+/// The EN 16931 invoice that the hybrid PDF file @a pdf carries as an
+/// attached file (Factur-X, ZUGFeRD, XRechnung): the first file the
+/// document relates to itself by /AF, then the first embedded file named
+/// factur-x.xml, zugferd-invoice.xml, xrechnung.xml or ZUGFeRD-invoice.xml,
+/// whose root element is an Invoice, CreditNote, CrossIndustryInvoice or
+/// CrossIndustryDocument. The output holds its XML bytes. Refused with
+/// ERROR_PDF: a file beyond @a max_file_size or that is no PDF, damaged
+/// beyond repair or encrypted, an attachment decoding to more than
+/// @a max_xml bytes, and a file that carries none ("ERROR_PDF: The PDF file
+/// carries no e-invoice: no attached file related to it by /AF or named
+/// factur-x.xml, ... holds an Invoice, ... ").
+ZARNEX_API Result einvoice_attachment(std::string_view pdf,
+                                      std::size_t max_file_size = std::size_t{64} << 20,
+                                      std::size_t max_xml = kMaxAttachedInvoice);
+
+/// read_einvoice() of the invoice einvoice_attachment() finds in @a pdf.
+ZARNEX_API Result read_einvoice_pdf(std::string_view pdf, const EInvoiceOptions& options = {});
 
 }  // namespace zarnex
 

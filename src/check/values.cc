@@ -38,27 +38,6 @@ int position_of(std::string_view word, NameTable words) {
   return -1;
 }
 
-std::optional<ValueProblem> check_iban(std::string_view iban) {
-  for (char c : iban) {
-    if (!is_upper_alnum(c))
-      return ValueProblem{kInvalidValue,
-                          " may hold only upper-case letters and digits. "};
-  }
-  const int length = tables::iban_length(iban.substr(0, 2));
-  if (length == 0)
-    return ValueProblem{kInvalidValue,
-                        " names a country without IBANs in the IBAN "
-                        "registry. "};
-  if (iban.size() != static_cast<std::size_t>(length))
-    return ValueProblem{kInvalidValue,
-                        " has " + std::to_string(iban.size()) +
-                            " characters; an IBAN of its country has " +
-                            std::to_string(length) + ". "};
-  if (!iban_check_digits_ok(iban))
-    return ValueProblem{kInvalidValue,
-                        " has wrong check digits (ISO 13616 modulo 97). "};
-  return std::nullopt;
-}
 
 std::optional<ValueProblem> check_flags(const Element& element,
                                         std::string_view text) {
@@ -85,6 +64,28 @@ std::optional<ValueProblem> check_flags(const Element& element,
 }
 
 }  // namespace
+
+std::optional<ValueProblem> check_iban(std::string_view iban) {
+  for (char c : iban) {
+    if (!is_upper_alnum(c))
+      return ValueProblem{kInvalidValue,
+                          " may hold only upper-case letters and digits. "};
+  }
+  const int length = tables::iban_length(iban.substr(0, 2));
+  if (length == 0)
+    return ValueProblem{kInvalidValue,
+                        " names a country without IBANs in the IBAN "
+                        "registry. "};
+  if (iban.size() != static_cast<std::size_t>(length))
+    return ValueProblem{kInvalidValue,
+                        " has " + std::to_string(iban.size()) +
+                            " characters; an IBAN of its country has " +
+                            std::to_string(length) + ". "};
+  if (!iban_check_digits_ok(iban))
+    return ValueProblem{kInvalidValue,
+                        " has wrong check digits (ISO 13616 modulo 97). "};
+  return std::nullopt;
+}
 
 bool is_calendar_date(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;

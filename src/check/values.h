@@ -37,6 +37,11 @@ struct ValueProblem {
   std::string detail;
 };
 
+/// An IBAN's form, its length for its country (the IBAN registry) and its
+/// check digits; the detail names what is wrong (" has wrong check digits
+/// (ISO 13616 modulo 97). ").
+std::optional<ValueProblem> check_iban(std::string_view iban);
+
 /// Checks the text of an element of a value form (not kRecord or kList).
 /// Flag sets are given as their XML text.
 std::optional<ValueProblem> check_value(const Element& element,

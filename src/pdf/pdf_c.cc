@@ -132,4 +132,12 @@ int zarnex_slip(const char* input, size_t input_size, const zarnex_pdf_options* 
   });
 }
 
+int zarnex_pdf_einvoice(const char* pdf, size_t pdf_size, zarnex_pdf_result** result) {
+  if (!readable(pdf, pdf_size))
+    return argument(static_cast<int>(zarnex::Error::kNullPointer), result);
+  return call(nullptr, result, [&](const zarnex::StampOptions&) {
+    return zarnex::einvoice_attachment(std::string_view(pdf, pdf_size));
+  });
+}
+
 }  // extern "C"

@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,7 @@
 #include "pdf/box.h"
 #include "pdf/free_space.h"
 #include "pdf/page_marks.h"
+#include "pdf/pdf_file.h"
 #include "pdf/scanning.h"
 #include "zarnex/pdf.hpp"
 #include "zarnex/scan.hpp"
@@ -67,15 +69,8 @@ constexpr std::size_t kMaxPageBytes = std::size_t{256} << 20;
 // How deep forms may nest within forms on the stamped page.
 constexpr int kMaxFormDepth = 12;
 
-Result pdf_failure(const std::string& sentence) {
-  Result result;
-  result.status = kPdf;
-  result.error = error_text(kPdf, sentence);
-  result.error_name = error_name(kPdf);
-  result.subject = sentence;
-  result.message = sentence + " ";
-  return result;
-}
+using pdf::open;
+using pdf::pdf_failure;
 
 // The failure of a stamp that must render a page without the scanning
 // library.
@@ -353,12 +348,6 @@ std::string written(QPDF& doc) {
   return as_text(*buffer);
 }
 
-void open(QPDF& doc, const char* name, std::string_view bytes) {
-  doc.setSuppressWarnings(true);
-  doc.setAttemptRecovery(true);
-  doc.processMemoryFile(name, bytes.data(), bytes.size());
-}
-
 constexpr char kNotReadBack[] = "The stamped symbol does not read back.";
 
 // Whether the symbol in @a where (user space) of page @a index of the PDF
@@ -420,27 +409,15 @@ int read_back_dpi(double module) {
 }
 
 Result stamped(std::string_view pdf, std::string_view input, const StampOptions& options) {
-  if (pdf.size() > options.max_file_size) {
-    return pdf_failure("File of " + std::to_string(pdf.size()) + " bytes, more than the " +
-                       std::to_string(options.max_file_size) + " that are read.");
-  }
-  if (pdf.substr(0, 1024).find("%PDF-") == std::string_view::npos)
-    return pdf_failure("Not a PDF file.");
+  if (std::optional<Result> refused = pdf::refused_file(pdf, options.max_file_size))
+    return std::move(*refused);
   const Coded code = coded(input, options);
   if (!code.failure.ok()) return code.failure;
   Box box = make_box(code, options);
   if (!box.failure.ok()) return box.failure;
 
   QPDF doc;
-  try {
-    open(doc, "input", pdf);
-  } catch (const QPDFExc& e) {
-    // No decryption is tried: a file locked with a password is refused.
-    if (e.getErrorCode() == qpdf_e_password) return pdf_failure("The PDF file is encrypted.");
-    return pdf_failure("The PDF file is damaged beyond repair: " +
-                       escaped_text(e.getMessageDetail()) + ".");
-  }
-  if (doc.isEncrypted()) return pdf_failure("The PDF file is encrypted.");
+  if (std::optional<Result> refused = pdf::open_input(doc, pdf)) return std::move(*refused);
   if (!options.allow_signed && holds_signatures(doc)) {
     return pdf_failure(
         "The PDF file holds digital signatures, which stamping would break.");
@@ -618,21 +595,7 @@ Result slipped(std::string_view input, const StampOptions& options) {
   return result;
 }
 
-// @a make's result, or the failure of an exception it throws (other than
-// running out of memory) as ERROR_PDF.
-template <typename Make>
-Result guarded(Make make) {
-  try {
-    return make();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const QPDFExc& e) {
-    return pdf_failure("The PDF file is damaged beyond repair: " +
-                       escaped_text(e.getMessageDetail()) + ".");
-  } catch (const std::exception& e) {
-    return pdf_failure("The PDF file is damaged beyond repair: " + escaped_text(e.what()) + ".");
-  }
-}
+using pdf::guarded;
 
 }  // namespace
 

@@ -19,6 +19,10 @@ bool is_country_alpha3(std::string_view code);
 /// An ISO 3166-1 alpha-2 country code ("SK").
 bool is_country_alpha2(std::string_view code);
 
+/// The ISO 3166-1 alpha-3 code of the country of alpha-2 code @a alpha2
+/// ("SK" gives "SVK"), or an empty view for a code that names none.
+std::string_view country_alpha3(std::string_view alpha2);
+
 /// The length of an IBAN of the country @a alpha2 by the IBAN registry, or 0
 /// for a country that has no IBAN.
 int iban_length(std::string_view alpha2);
