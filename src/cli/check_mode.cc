@@ -1,9 +1,13 @@
 #include "cli/check_mode.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/document_files.h"
+#include "cli/einvoice_input.h"
 #include "cli/input.h"
 #include "cli/lines.h"
 #include "cli/output.h"
@@ -12,11 +16,32 @@
 namespace zarnex::cli {
 namespace {
 
-Result check(std::string_view text, const Options& options) {
+Result check(std::string_view text, const Options& options,
+             const zarnex::EInvoiceOptions* einvoice) {
   zarnex::Options call;
   call.form = options.json ? Form::kJson : Form::kXml;
   call.strict = options.strict;
-  return zarnex::check(text, call);
+  if (einvoice == nullptr) return zarnex::check(text, call);
+  // An e-invoice: its refusal is the one problem; else the document it
+  // becomes is checked, and what it cannot carry joins the warnings.
+  Result read = read_einvoice_input(text, *einvoice);
+  if (!read) {
+    Finding problem;
+    problem.path = "(document)";
+    problem.status = read.status;
+    problem.error_name = read.error_name;
+    problem.subject = read.subject;
+    problem.message = read.message;
+    read.findings.assign(1, std::move(problem));
+    return read;
+  }
+  Result checked = zarnex::check(read.output, call);
+  const auto first_warning =
+      std::find_if(checked.findings.begin(), checked.findings.end(),
+                   [](const Finding& f) { return f.severity == Severity::kWarning; });
+  checked.findings.insert(first_warning, std::make_move_iterator(read.findings.begin()),
+                          std::make_move_iterator(read.findings.end()));
+  return checked;
 }
 
 std::string count_line(std::size_t problems, std::size_t warnings) {
@@ -45,6 +70,14 @@ std::string problem_line(const Finding& problem) {
 }
 
 int run_check(const Options& options, const Streams& streams) {
+  std::optional<zarnex::EInvoiceOptions> einvoice;
+  if (options.einvoice.given) {
+    std::string error;
+    einvoice.emplace();
+    if (int status = einvoice_options(options, *einvoice, error); status != 0)
+      return cli::report({status, std::move(error)});
+  }
+  const zarnex::EInvoiceOptions* reading = einvoice ? &*einvoice : nullptr;
   std::string report;
   int status = 0;
   std::size_t problems = 0;
@@ -93,7 +126,7 @@ int run_check(const Options& options, const Streams& streams) {
       }
       if (!options.paths) {
         if (!prepare_line(line)) continue;
-        add(check(line, options), prefix);
+        add(check(line, options, reading), prefix);
         continue;
       }
       // Over files: each problem line starts with the file's name; a file
@@ -107,13 +140,20 @@ int run_check(const Options& options, const Streams& streams) {
         if (status == 0) status = failed;
         continue;
       }
-      add(check(text, options), line + ": ");
+      add(check(text, options, reading), line + ": ");
     }
   } else {
     std::string text;
-    if (int failed = take_input(options.input, streams, text); failed != 0)
+    if (reading != nullptr && !options.input && !options.input_path.empty() &&
+        options.input_path != "-") {
+      // Read whole: a PDF may hold the EOT byte that ends other input.
+      std::string error;
+      if (int failed = read_document_file(options.input_path, text, error); failed != 0)
+        return cli::report({failed, std::move(error)});
+    } else if (int failed = take_input(options.input, streams, text); failed != 0) {
       return failed;
-    add(check(text, options), "");
+    }
+    add(check(text, options, reading), "");
   }
   if (write_error == 0) report += count_line(problems, warnings);
   flush();

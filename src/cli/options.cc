@@ -234,6 +234,23 @@ std::string settle_stamp(const Options& o, bool tuned, bool qr_given) {
   return std::string();
 }
 
+// Checks --einvoice and its options against the mode and the other
+// options; the message of a failure, or an empty text.
+std::string settle_einvoice(const Options& o, bool tuned) {
+  if (!o.einvoice.given) {
+    return tuned ? "The options --einvoice_bic, --einvoice_accounts and "
+                   "--einvoice_allow_credit go with --einvoice. \n"
+                 : std::string();
+  }
+  const bool encoding = o.mode == Mode::kEncodeXml || o.mode == Mode::kEncodeXmlWithId;
+  if ((!encoding && o.mode != Mode::kCheck && o.mode != Mode::kEInvoice) || o.stamp.given) {
+    return "The option --einvoice reads an e-invoice for --encode or --check, or alone "
+           "writes the document it becomes: it cannot be used with --decode, --sequence, "
+           "--scan or --stamp. \n";
+  }
+  return std::string();
+}
+
 // The options that take no value, by long and short name.
 struct Switch {
   std::string_view long_name;
@@ -243,7 +260,7 @@ constexpr Switch kSwitches[] = {
     {"--lines", "-l"},       {"--invoice_id", "-i"}, {"--format_stderr", "-f"},
     {"--json", ""},          {"--strict", ""},       {"--fail_on_error", ""},
     {"--progress", ""},      {"--help", "-h"},       {"--version", "-v"},
-    {"--paths", ""},         {"--keep_lines", ""},
+    {"--paths", ""},         {"--keep_lines", ""},      {"--einvoice_allow_credit", ""},
 };
 
 // The long name of the option without a value that @a name names, or an
@@ -281,6 +298,7 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
   Options& o = parsed.options;
   bool qr_given = false;
   bool stamp_tuned = false;
+  bool einvoice_tuned = false;
   std::optional<QrFormat> qr_format;
   for (int i = 0; i < argc; ++i) {
     auto [name, value] = split_option(argv[i]);
@@ -324,6 +342,31 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
         o.input.reset();
         o.input_path.clear();
       }
+    } else if (same_name(name, "--einvoice")) {
+      o.einvoice.given = true;
+      if (same_name(value, "invoice") || same_name(value, "pay") || value.empty()) {
+        o.einvoice.invoice = same_name(value, "invoice");
+      } else {
+        parsed.action = ParsedOptions::Action::kFail;
+        parsed.message = "The option --einvoice takes pay (the default) or invoice, as in "
+                         "--einvoice=invoice. \n";
+        return parsed;
+      }
+    } else if (same_name(name, "--einvoice_bic") || same_name(name, "--einvoice_accounts")) {
+      const bool bic = same_name(name, "--einvoice_bic");
+      if (value.empty()) {
+        parsed.action = ParsedOptions::Action::kFail;
+        parsed.message = bic ? "The option --einvoice_bic needs a BIC, as in "
+                               "--einvoice_bic=TATRSKBX. \n"
+                             : "The option --einvoice_accounts needs a file of IBAN<TAB>BIC "
+                               "lines, as in --einvoice_accounts=accounts.tsv. \n";
+        return parsed;
+      }
+      (bic ? o.einvoice.bic : o.einvoice.accounts_path) = std::string(value);
+      einvoice_tuned = true;
+    } else if (same_name(name, "--einvoice_allow_credit")) {
+      o.einvoice.allow_credit = true;
+      einvoice_tuned = true;
     } else if (same_name(name, "--strict")) {
       o.strict = true;
     } else if (is_option(name, "--decode", "-d")) {
@@ -407,9 +450,15 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
   // either side of -s applies to it.
   if (o.mode == Mode::kEncodeSequence && o.invoice_id)
     o.mode = Mode::kEncodeSequenceWithId;
+  if (o.mode == Mode::kNone && o.einvoice.given) o.mode = Mode::kEInvoice;
   if (o.mode == Mode::kNone) {
     parsed.action = ParsedOptions::Action::kFail;
     parsed.message = "Missing argument --encode or --decode. \n";
+    return parsed;
+  }
+  if (std::string failure = settle_einvoice(o, einvoice_tuned); !failure.empty()) {
+    parsed.action = ParsedOptions::Action::kFail;
+    parsed.message = std::move(failure);
     return parsed;
   }
   if (o.mode == Mode::kScan && o.bulk && !o.scan_path.empty()) {
@@ -628,6 +677,26 @@ std::string help_text() {
        "\tno skips reading the stamped symbol back (quicker). Default: yes.\n";
   t += "\n--qr=FILE.pdf, --qr_format=pdf\n"
        "\tThe payment box on an A4 page of its own (single mode).\n";
+  t += "\n--einvoice[=pay|invoice]\n"
+       "\tThe input is an EN 16931 e-invoice: UBL 2.1 Invoice or CreditNote, CII\n"
+       "\tCrossIndustryInvoice (Factur-X, ZUGFeRD 2, XRechnung) or ZUGFeRD 1.0, as\n"
+       "\tXML or as a PDF that carries it as an attached file (give a PDF with\n"
+       "\t--input). It becomes a Pay document (pay, the default) or an Invoice\n"
+       "\t(invoice): with --encode its code, with --check the document's problems\n"
+       "\tafter what the invoice holds and the document cannot carry (warnings),\n"
+       "\talone the document (XML, JSON with --json). Refused with one error line:\n"
+       "\tnothing to pay, no account, an IBAN with wrong check digits, an account\n"
+       "\twithout a BIC, no e-invoice. With --lines --paths each line names a file.\n"
+       "\tSee docs/einvoice.md.\n";
+  t += "\n--einvoice_bic=BIC\n"
+       "\tThe BIC of every account the e-invoice gives without one (none is\n"
+       "\tguessed).\n";
+  t += "\n--einvoice_accounts=FILE\n"
+       "\tA file of IBAN<TAB>BIC lines giving the BIC of an account the e-invoice\n"
+       "\tgives without one; before --einvoice_bic.\n";
+  t += "\n--einvoice_allow_credit\n"
+       "\tReads an e-invoice with nothing to pay (a credit note, an amount due of\n"
+       "\tzero or below) all the same instead of refusing it.\n";
   t += "\nOption names ignore letter case. Exit status: 0 on success, 1 for an "
        "unknown or missing option, 11 (ERROR_QR) for a bad value of a QR "
        "option, 12 (ERROR_STREAM) when standard input cannot be read, the "

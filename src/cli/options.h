@@ -20,6 +20,18 @@ enum class Mode {
   kEncodeSequenceWithId,
   kCheck,  // --check: every problem of the input, nothing encoded
   kScan,   // --scan: the codes of images and PDF files, decoded
+  kEInvoice,  // --einvoice alone: the document an e-invoice becomes
+};
+
+/// --einvoice: the input is an EN 16931 invoice (XML, or a hybrid PDF),
+/// read into a document (zarnex/einvoice.hpp) before --encode or --check
+/// take it, or written as it is.
+struct EInvoiceRequest {
+  bool given = false;
+  bool invoice = false;       // --einvoice=invoice: an Invoice, not a Pay
+  std::string bic;            // --einvoice_bic
+  std::string accounts_path;  // --einvoice_accounts: lines IBAN<TAB>BIC
+  bool allow_credit = false;  // --einvoice_allow_credit
 };
 
 /// QR symbols of the produced codes (--qr and the options that tune it).
@@ -61,6 +73,7 @@ struct Options {
   std::string scan_path;
   QrOutput qr;
   StampRequest stamp;
+  EInvoiceRequest einvoice;
   // Bulk mode only: the number of threads (0: one per processor), the
   // report file (empty: none), a non-zero exit status when a line failed,
   // and a progress line on a terminal.

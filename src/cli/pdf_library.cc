@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "cli/tool_library.h"
 #include "zarnex/zarnex.hpp"
@@ -36,7 +37,8 @@ struct Loaded {
         find(handle, "zarnex_slip", calls.slip),
         find(handle, "zarnex_pdf_result_free", calls.free),
         find(handle, "zarnex_pdf_result_output", calls.output),
-        find(handle, "zarnex_pdf_result_error", calls.error)};
+        find(handle, "zarnex_pdf_result_error", calls.error),
+        find(handle, "zarnex_pdf_einvoice", calls.einvoice)};
     const bool found = std::all_of(std::begin(looked_up), std::end(looked_up),
                                    [](bool one) { return one; });
     if (!found) error = std::string(ZARNEX_PDF_SONAME) + " lacks the stamping calls";
@@ -92,6 +94,32 @@ PdfOutcome call_pdf(const Options& run, std::string_view input, const std::strin
   const char* bytes = calls->output(result.get(), &length);
   outcome.pdf.assign(bytes, length);
   return outcome;
+}
+
+int attached_einvoice(std::string_view pdf, std::string& xml, std::string& error) {
+  std::string why;
+  const PdfCalls* calls = pdf_library(why);
+  if (calls == nullptr) {
+    error = error_text(kPdf, "The PDF library cannot be loaded:", " " + why + ". ");
+    return kPdf;
+  }
+  zarnex_pdf_result* raw = nullptr;
+  const int status = calls->einvoice(pdf.data(), pdf.size(), &raw);
+  const std::unique_ptr<zarnex_pdf_result, void (*)(zarnex_pdf_result*)> result(raw, calls->free);
+  if (!result) {
+    error = error_text(kPdf, "Out of memory while reading the PDF file.");
+    return kPdf;
+  }
+  if (status != 0) {
+    zarnex_pdf_error failure;
+    calls->error(result.get(), &failure);
+    error = failure.text;
+    return status;
+  }
+  std::size_t length = 0;
+  const char* bytes = calls->output(result.get(), &length);
+  xml.assign(bytes, length);
+  return 0;
 }
 
 }  // namespace zarnex::cli

@@ -21,6 +21,7 @@ struct PdfCalls {
   void (*free)(zarnex_pdf_result*) = nullptr;
   const char* (*output)(const zarnex_pdf_result*, size_t*) = nullptr;
   void (*error)(const zarnex_pdf_result*, zarnex_pdf_error*) = nullptr;
+  int (*einvoice)(const char*, size_t, zarnex_pdf_result**) = nullptr;
 };
 
 /// The calls, or nullptr with the reason in @a why when the library cannot
@@ -39,6 +40,11 @@ struct PdfOutcome {
 /// on @a input, a document or (--decode) a code, as the run's options say;
 /// ERROR_PDF when the library cannot be loaded or memory ran out.
 PdfOutcome call_pdf(const Options& options, std::string_view input, const std::string* pdf);
+
+/// The XML of the e-invoice attached to @a pdf (zarnex_pdf_einvoice): 0,
+/// or the status with its error text in @a error (ERROR_PDF also when the
+/// library cannot be loaded).
+int attached_einvoice(std::string_view pdf, std::string& xml, std::string& error);
 
 }  // namespace zarnex::cli
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/einvoice_input.h"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::cli {
@@ -26,6 +27,10 @@ Operation::Operation(Mode mode, bool json, bool strict) {
       step_ = Step::kSequence;
       options_.form = Form::kSequence;
       break;
+    case Mode::kEInvoice:
+      step_ = Step::kEInvoice;
+      options_.form = document_form;
+      break;
     case Mode::kCheck:
     case Mode::kScan:
     case Mode::kNone:
@@ -35,8 +40,26 @@ Operation::Operation(Mode mode, bool json, bool strict) {
       mode == Mode::kEncodeXmlWithId || mode == Mode::kEncodeSequenceWithId;
 }
 
+void Operation::read_einvoices(zarnex::EInvoiceOptions einvoice) {
+  einvoices_ = true;
+  einvoice_ = std::move(einvoice);
+  // The document read is encoded in the form it is written in.
+  einvoice_.form = options_.form == Form::kJson ? Form::kJson : Form::kXml;
+}
+
 int Operation::operator()(std::string& text, TextBuffer& out,
                           Outcome& outcome) const {
+  if (einvoices_ && (step_ == Step::kEncode || step_ == Step::kEInvoice)) {
+    outcome.result = read_einvoice_input(text, einvoice_);
+    if (!outcome.result) return outcome.result.status;
+    if (step_ == Step::kEncode) {
+      const std::string document = std::move(outcome.result.output);
+      return zarnex::encode(document, options_, out, outcome.result);
+    }
+    out.append(outcome.result.output);
+    outcome.result.output.clear();
+    return 0;
+  }
   switch (step_) {
     case Step::kEncode:
       return zarnex::encode(text, options_, out, outcome.result);
@@ -62,6 +85,7 @@ int Operation::operator()(std::string& text, TextBuffer& out,
       text.erase(0, prefix.position);
       return status;
     }
+    case Step::kEInvoice:
     case Step::kNone:
       break;
   }

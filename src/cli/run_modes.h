@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "zarnex/einvoice.hpp"
 #include "zarnex/zarnex.hpp"
 
 namespace zarnex::cli {
@@ -47,15 +48,22 @@ class Operation {
   /// encoding modes of XML and JSON read strictly (zarnex::Options::strict).
   Operation(Mode mode, bool json, bool strict);
 
+  /// Each input is an e-invoice, read with @a einvoice into the document
+  /// that the encoding mode encodes (kEncodeXml, kEncodeXmlWithId) or that
+  /// is the output (kEInvoice).
+  void read_einvoices(zarnex::EInvoiceOptions einvoice);
+
   explicit operator bool() const { return step_ != Step::kNone; }
 
   int operator()(std::string& text, TextBuffer& out, Outcome& outcome) const;
 
  private:
-  enum class Step { kNone, kEncode, kDecode, kSequence };
+  enum class Step { kNone, kEncode, kDecode, kSequence, kEInvoice };
 
   Step step_ = Step::kNone;
   zarnex::Options options_;
+  bool einvoices_ = false;
+  zarnex::EInvoiceOptions einvoice_;
 };
 
 /// The first step of an operation that runs in two: a bulk run takes it for

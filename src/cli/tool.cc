@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "cli/check_mode.h"
+#include "cli/document_files.h"
+#include "cli/einvoice_input.h"
 #include "cli/input.h"
 #include "cli/lines.h"
 #include "cli/output.h"
@@ -146,9 +148,17 @@ class BulkFiles {
   std::string report_name_;
 };
 
-// The input of a single run, from the files the options name.
+// The input of a single run, from the files the options name. An
+// e-invoice file is read whole: a PDF may hold the EOT byte that ends other
+// input.
 int single_input(const Options& options, Files& files, std::string& input) {
   if (int status = files.open(options); status != 0) return status;
+  if (options.einvoice.given && !options.input && names_file(options.input_path)) {
+    std::string error;
+    const int status = read_document_file(options.input_path, input, error);
+    if (status != 0) report({status, std::move(error)});
+    return status;
+  }
   return take_input(options.input, files.streams(), input);
 }
 
@@ -252,7 +262,14 @@ int run_tool(int argc, char** argv) {
     return status;
   }
   if (options.stamp.given) return run_stamp(options);
-  const Operation operation(options.mode, options.json, options.strict);
+  Operation operation(options.mode, options.json, options.strict);
+  if (options.einvoice.given) {
+    zarnex::EInvoiceOptions einvoice;
+    std::string error;
+    if (int status = einvoice_options(options, einvoice, error); status != 0)
+      return report({status, std::move(error)});
+    operation.read_einvoices(std::move(einvoice));
+  }
   const bool draw = !options.qr.path.empty();
   if (options.bulk) {
     // The folder is made before any input is read: without it no line
@@ -271,7 +288,7 @@ int run_tool(int argc, char** argv) {
     run.first_step = options.paths ? nullptr : first_step_for(options.mode);
     run.paths = options.paths;
     run.file_is_line = options.paths && options.mode != Mode::kEncodeXml &&
-                       options.mode != Mode::kEncodeXmlWithId;
+                       options.mode != Mode::kEncodeXmlWithId && !options.einvoice.given;
     run.keep_lines = options.keep_lines;
     run.format_stderr = options.format_stderr;
     run.symbols = draw ? &symbols : nullptr;
