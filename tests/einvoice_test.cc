@@ -4,10 +4,13 @@
 
 #include "zarnex/einvoice.hpp"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,6 +45,13 @@ std::string element(const std::string& xml, const std::string& name) {
 
 // What a payer gets: the values of the code, decoded again, or the error.
 struct Payment {
+  // A refusal gives its error alone, a code its values.
+  Payment(std::string error_line = "", std::string ibans_ = "", std::string amount_ = "",
+          std::string currency_ = "", std::string due_ = "", std::string reference_ = "")
+      : error(std::move(error_line)), ibans(std::move(ibans_)), amount(std::move(amount_)),
+        currency(std::move(currency_)), due(std::move(due_)),
+        reference(std::move(reference_)) {}
+
   std::string error;  // the whole error line; empty for a code
   std::string ibans;  // the accounts' IBAN/BIC pairs, joined by blanks
   std::string amount;
@@ -168,6 +178,34 @@ TEST(EInvoice, SharedExamplesThroughTheLibrary) {
                                        : read_einvoice(bytes, options);
     EXPECT_EQ(payment_of(read), c.expected) << c.file << " bic " << c.bic;
   }
+}
+
+// The same table through the tool, from the example's file: the code it
+// prints decodes to the same payment, or its one error line is the same.
+TEST(EInvoice, SharedExamplesThroughTheTool) {
+  const fs::path accounts = fs::temp_directory_path() /
+                            ("zarnex-einvoice-accounts-" + std::to_string(::getpid()));
+  for (const SharedCase& c : kShared) {
+    std::vector<std::string> args = {
+        "--encode", "--einvoice",
+        "--input=" + (fs::path(ZARNEX_EINVOICE_EXAMPLES) / c.file).string()};
+    if (*c.bic != '\0') args.push_back(std::string("--einvoice_bic=") + c.bic);
+    if (*c.accounts != '\0') {
+      std::ofstream(accounts) << c.accounts;
+      args.push_back("--einvoice_accounts=" + accounts.string());
+    }
+    if (c.allow_credit) args.push_back("--einvoice_allow_credit");
+    const testing::ToolResult run = testing::run_tool(args);
+    if (c.expected.error.empty()) {
+      EXPECT_EQ(run.status, 0) << c.file << ": " << run.err;
+      EXPECT_EQ(payment_of_code(run.out), c.expected) << c.file;
+    } else {
+      EXPECT_NE(run.status, 0) << c.file;
+      EXPECT_EQ(run.out, "") << c.file;
+      EXPECT_EQ(run.err, c.expected.error + "\n") << c.file;
+    }
+  }
+  fs::remove(accounts);
 }
 
 // Every example is an Invoice too, of the sub-kind its type code names; the

@@ -8,7 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "base/format_text.h"
 #include "base/number.h"
+#include "base/utf8.h"
 #include "check/values.h"
 #include "error/error.h"
 #include "model/invoice.h"
@@ -349,10 +351,10 @@ std::string zarnex_date(std::string_view text) {
 std::string quoted(std::string_view text) {
   std::size_t end = 0;
   while (end < text.size() && end < 80) {
-    const std::size_t n = utf8_length(text.substr(end));
+    const std::size_t n = decode_utf8(text, end).length;
     end += n == 0 ? 1 : n;
   }
-  std::string out = "'" + escaped_text(text.substr(0, end));
+  std::string out = "'" + escape_controls(text.substr(0, end));
   if (end < text.size()) out += "...";
   return out + "'";
 }
