@@ -58,7 +58,6 @@ set(zarnex_packages tool:zarnex libraries:libzarnex2 dev:libzarnex-dev serve:zar
 if(ZARNEX_BUILD_PYTHON)
   list(APPEND zarnex_packages python:python3-zarnex)
 endif()
-set(zarnex_changelog ${PROJECT_BINARY_DIR}/packaging/changelog.Debian)
 string(TIMESTAMP zarnex_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(CPACK_COMPONENTS_ALL "")
 foreach(entry IN LISTS zarnex_packages)
