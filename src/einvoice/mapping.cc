@@ -37,8 +37,6 @@ constexpr ErrorCode kInvalid = ErrorCode::kInvalidValue;
 #define UBL_SELLER "AccountingSupplierParty/Party/"
 #define UBL_BUYER "AccountingCustomerParty/Party/"
 
-constexpr const char* kPay = "Payments/Payment/";
-
 // The mapping. Columns: the term, its number and name, where its paths
 // start, its paths in UBL, CII and ZUGFeRD 1.0's CII, and what it becomes
 // in a Pay and in an Invoice.

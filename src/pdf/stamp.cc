@@ -35,7 +35,6 @@
 namespace zarnex {
 namespace {
 
-constexpr int kPdf = static_cast<int>(Error::kPdf);
 constexpr double kPointsPerMm = 72 / 25.4;
 // The symbol's side when none is asked for (it grows for larger symbols).
 constexpr double kDefaultSideMm = 30;
