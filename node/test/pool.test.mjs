@@ -293,10 +293,15 @@ test('the event loop keeps running while encodeMany works through 200,000 docume
   // while, and the timer's wall-clock gaps then grow with no fault here.
   // Garbage collection is left out: on a busy machine its pauses reach
   // 30 ms and more, and they are V8's, not work done on the event loop. The
-  // work of 200,000 documents done on the event loop would take seconds.
+  // work of 200,000 documents done on the event loop would take seconds:
+  // in chunks of 5,000, 575 ms of the main thread's own between two
+  // firings. Results that a starved main thread finds waiting are handed
+  // over together, and handing them over took up to 30 ms on a loaded
+  // machine (a clean-clone run's two processors busy with the tests): 50 ms
+  // still tells the two apart by ten times.
   assert.ok(gaps.count >= gaps.duration / 50, JSON.stringify(gaps));
   t.diagnostic(JSON.stringify(gaps));
-  assert.ok(gaps.ownMax <= 20, JSON.stringify(gaps));
+  assert.ok(gaps.ownMax <= 50, JSON.stringify(gaps));
 });
 
 // How often, sampled every few milliseconds while `work` runs, at least
