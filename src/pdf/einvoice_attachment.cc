@@ -60,14 +60,14 @@ std::string_view root_name(std::string_view xml) {
 
 // One attached file that may be the invoice.
 struct Candidate {
-  QPDFFileSpecObjectHelper spec;
+  QPDFFileSpecObjectHelper attached;
   std::string name;
 };
 
-// The file names of a file specification, the one that shows first.
-std::string name_of(QPDFFileSpecObjectHelper& spec) {
-  std::string name = spec.getFilename();
-  for (const auto& [key, value] : spec.getFilenames()) {
+// The file names of an attached file, the one that shows first.
+std::string name_of(QPDFFileSpecObjectHelper& attached) {
+  std::string name = attached.getFilename();
+  for (const auto& [key, value] : attached.getFilenames()) {
     if (std::find(kNames.begin(), kNames.end(), value) != kNames.end()) return value;
   }
   return name;
@@ -82,18 +82,18 @@ std::vector<Candidate> candidates(QPDF& doc) {
     for (int i = 0; i < related.getArrayNItems(); ++i) {
       QPDFObjectHandle item = related.getArrayItem(i);
       if (!item.isDictionary() || !item.getKey("/EF").isDictionary()) continue;
-      QPDFFileSpecObjectHelper spec(item);
-      std::string name = name_of(spec);
-      found.push_back({spec, std::move(name)});
+      QPDFFileSpecObjectHelper attached(item);
+      std::string name = name_of(attached);
+      found.push_back({attached, std::move(name)});
     }
   }
   QPDFEmbeddedFileDocumentHelper embedded(doc);
-  for (auto& [key, spec] : embedded.getEmbeddedFiles()) {
-    std::string name = name_of(*spec);
+  for (auto& [key, attached] : embedded.getEmbeddedFiles()) {
+    std::string name = name_of(*attached);
     if (std::find(kNames.begin(), kNames.end(), name) == kNames.end() &&
         std::find(kNames.begin(), kNames.end(), key) == kNames.end())
       continue;
-    found.push_back({*spec, std::move(name)});
+    found.push_back({*attached, std::move(name)});
   }
   return found;
 }
@@ -104,7 +104,7 @@ Result attachment(std::string_view pdf, std::size_t max_file_size, std::size_t m
   QPDF doc;
   if (std::optional<Result> refused = pdf::open_input(doc, pdf)) return std::move(*refused);
   for (Candidate& candidate : candidates(doc)) {
-    QPDFObjectHandle stream = candidate.spec.getEmbeddedFileStream();
+    QPDFObjectHandle stream = candidate.attached.getEmbeddedFileStream();
     if (!stream.isStream()) continue;
     content::BoundedPipeline bounded(max_xml);
     try {
